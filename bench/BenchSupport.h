@@ -1,0 +1,133 @@
+#pragma once
+
+// Helpers shared by the benchmarks; nothing here needs Google Benchmark or Qt, so bench_pacing
+// can use it in its standalone (Windows) form too.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::duration ADuration) {
+  return std::chrono::duration<double>(ADuration).count();
+}
+
+// A wrong result must not pass as a figure: stop the whole program.
+[[noreturn]] inline void Fail(const std::string& AWhat) {
+  std::fprintf(stderr, "BENCHMARK FAILED: %s\n", AWhat.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Nearest-rank percentile, AFraction in [0, 1].
+inline double Percentile(std::vector<double> AValues, double AFraction) {
+  if (AValues.empty()) return 0;
+  const auto k =
+      static_cast<std::size_t>(AFraction * static_cast<double>(AValues.size() - 1) + 0.5);
+  std::nth_element(AValues.begin(), AValues.begin() + static_cast<std::ptrdiff_t>(k),
+                   AValues.end());
+  return AValues[k];
+}
+inline double Median(std::vector<double> AValues) {
+  return Percentile(std::move(AValues), 0.5);
+}
+
+// One value per repetition under a key, for the side-by-side summary printed after the run.
+inline std::map<std::string, std::vector<double>>& Samples() {
+  static std::map<std::string, std::vector<double>> samples;
+  return samples;
+}
+inline void Record(const std::string& AKey, double AValue) {
+  Samples()[AKey].push_back(AValue);
+}
+inline std::optional<double> MedianOf(const std::string& AKey) {
+  const auto it = Samples().find(AKey);
+  if (it == Samples().end() || it->second.empty()) return std::nullopt;
+  return Median(it->second);
+}
+inline const char* Verdict(bool AMet) {
+  return AMet ? "met" : "NOT MET";
+}
+
+// Google Benchmark's arguments, null-terminated, with the repetitions of different benchmarks
+// interleaved, unless the command line says otherwise (the last setting wins): drift of a noisy
+// machine then spreads over all of them instead of favouring whichever ran first.
+inline std::vector<char*> WithInterleaving(int argc, char** argv) {
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  args.push_back(nullptr);  // argv[argc]
+  return args;
+}
+
+// Threads whose bodies start together: the constructor returns once every thread is ready, so
+// thread creation stays outside the measured span; Release lets them all go.
+class Crew {
+ public:
+  template <class Body>  // void(int AIndex)
+  Crew(int ACount, Body ABody) : FReady(ACount) {
+    for (int i = 0; i < ACount; ++i) {
+      FThreads.emplace_back([this, i, ABody] {
+        FReady.count_down();
+        FGo.wait();
+        ABody(i);
+      });
+    }
+    FReady.wait();
+  }
+  ~Crew() {
+    Release();
+    for (std::thread& t : FThreads) t.join();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  void Release() {
+    if (!FReleased.exchange(true)) FGo.count_down();
+  }
+  void Join() {
+    Release();
+    for (std::thread& t : FThreads) t.join();
+    FThreads.clear();
+  }
+
+ private:
+  std::latch FReady;
+  std::latch FGo{1};
+  std::atomic<bool> FReleased{false};
+  std::vector<std::thread> FThreads;
+};
+
+// Each producer's calls must arrive in the order it posted them: 0, 1, 2, ...
+class OrderCheck {
+ public:
+  explicit OrderCheck(int AProducers) : FNext(static_cast<std::size_t>(AProducers), 0) {}
+  void Receive(int AProducer, std::int64_t ASeq) {
+    std::int64_t& next = FNext[static_cast<std::size_t>(AProducer)];
+    if (ASeq != next) {
+      Fail("producer " + std::to_string(AProducer) + ": call " + std::to_string(ASeq) +
+           " arrived where call " + std::to_string(next) + " was due");
+    }
+    ++next;
+    ++FReceived;
+  }
+  std::int64_t Received() const { return FReceived; }
+
+ private:
+  std::vector<std::int64_t> FNext;
+  std::int64_t FReceived = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,21 @@
+#include "TButton.h"
+
+#include "TForm.h"
+
+namespace {
+
+std::unique_ptr<ui::NativeControl> CreateNative(TForm* AOwner, TButton* AButton) {
+  return AOwner->Native().CreateButton([AButton] { AButton->Click(); });
+}
+
+}  // namespace
+
+TButton::TButton(TForm* AOwner, String AName)
+    : TButton(AOwner, std::move(AName), CreateNative(AOwner, this)) {}
+
+TButton::TButton(TForm* AOwner, String AName, std::unique_ptr<ui::NativeControl>&& ANative)
+    : TControl(AOwner, std::move(AName), ANative.get()), FHandle(std::move(ANative)) {}
+
+void TButton::Click() {
+  if (Enabled() && FOnClick) FOnClick(this);
+}

@@ -1,0 +1,277 @@
+#include "TCallQueue.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// One call. A posted entry is owned by the queue from Post until it has run or been discarded; a
+// synchronous entry lives on the sender's stack until the sender has seen its outcome.
+struct Entry {
+  enum class Outcome { Pending, Ran, Discarded };
+
+  Entry* next = nullptr;
+  TThreadProcedure proc;
+  bool synchronous = false;
+  Outcome outcome = Outcome::Pending;  // synchronous entries; guarded by State::syncLock
+  std::exception_ptr error;            // synchronous entries; guarded by State::syncLock
+};
+
+struct State {
+  // Posters push onto a lock-free stack, newest first; its CAS order is the queue's order. The
+  // main thread takes the whole stack with one exchange and reverses it onto the serving list, so
+  // posters never wait for each other or for a running call. The sentinel marks a closed queue
+  // (never opened, or shut down): pushes fail.
+  std::atomic<Entry*> incoming{ClosedMark()};
+  Entry* serving = nullptr;  // main thread only; oldest first
+  Entry* servingTail = nullptr;
+
+  std::atomic<std::thread::id> mainThread{};
+
+  std::atomic<TCallQueue::WakeHook> hook{nullptr};
+  std::atomic<void*> hookContext{nullptr};
+  std::atomic<int> hookCallsInFlight{0};  // Shutdown waits for these before the target may go
+
+  std::mutex waitLock;  // pairs mainWake with the checks of ServeUntil's wait predicate
+  std::condition_variable mainWake;
+  std::atomic<bool> mainWaiting{false};
+
+  std::mutex syncLock;  // guards Entry::outcome and Entry::error of synchronous entries
+  std::condition_variable syncDone;
+
+  static Entry* ClosedMark() {
+    static Entry mark;
+    return &mark;
+  }
+};
+
+State& Q() {
+  static State state;
+  return state;
+}
+
+void RequireMainThread(const char* AWhat) {
+  if (!TCallQueue::IsMainThread())
+    throw std::logic_error(std::string(AWhat) + ": not the main thread");
+}
+
+// Called by the post that made the list non-empty: one wake-up for the message loop, and one for
+// a main thread blocked in ServeUntil.
+void Wake() {
+  State& q = Q();
+  q.hookCallsInFlight.fetch_add(1);
+  if (const TCallQueue::WakeHook hook = q.hook.load()) hook(q.hookContext.load());
+  if (q.hookCallsInFlight.fetch_sub(1) == 1) q.hookCallsInFlight.notify_all();
+
+  if (q.mainWaiting.load()) TCallQueue::NotifyMain();
+}
+
+bool Push(Entry* AEntry) {
+  State& q = Q();
+  Entry* head = q.incoming.load();
+  do {
+    if (head == State::ClosedMark()) return false;
+    AEntry->next = head;
+  } while (!q.incoming.compare_exchange_weak(head, AEntry));
+  if (head == nullptr) Wake();
+  return true;
+}
+
+bool HasIncoming() {
+  Entry* head = Q().incoming.load();
+  return head != nullptr && head != State::ClosedMark();
+}
+
+// Main thread: moves everything posted so far behind the entries already being served.
+bool TakeIncoming() {
+  State& q = Q();
+  if (!HasIncoming()) return false;
+  Entry* newest = q.incoming.exchange(nullptr);  // only the main thread closes, so still open
+  Entry* oldest = nullptr;
+  for (Entry* e = newest; e != nullptr;) {
+    Entry* next = e->next;
+    e->next = oldest;
+    oldest = e;
+    e = next;
+  }
+  if (q.servingTail != nullptr) {
+    q.servingTail->next = oldest;
+  } else {
+    q.serving = oldest;
+  }
+  q.servingTail = newest;
+  return true;
+}
+
+Entry* PopServing() {
+  State& q = Q();
+  Entry* e = q.serving;
+  if (e != nullptr) {
+    q.serving = e->next;
+    if (q.serving == nullptr) q.servingTail = nullptr;
+    e->next = nullptr;
+  }
+  return e;
+}
+
+void Complete(Entry* AEntry, Entry::Outcome AOutcome, std::exception_ptr AError) {
+  State& q = Q();
+  {
+    std::lock_guard guard(q.syncLock);
+    AEntry->error = std::move(AError);
+    AEntry->outcome = AOutcome;
+  }
+  // The sender may free the entry from here on; only the queue's own objects are touched.
+  q.syncDone.notify_all();
+}
+
+// Runs one entry. A posted call's exception leaves to the caller, after the entry is freed and a
+// wake-up is requested for whatever is still waiting behind it.
+void Run(Entry* AEntry) {
+  if (AEntry->synchronous) {
+    std::exception_ptr error;
+    try {
+      AEntry->proc();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    Complete(AEntry, Entry::Outcome::Ran, std::move(error));
+    return;
+  }
+  const std::unique_ptr<Entry> owned(AEntry);
+  try {
+    owned->proc();
+  } catch (...) {
+    if (Q().serving != nullptr) Wake();
+    throw;
+  }
+}
+
+void Discard(Entry* AList) {
+  while (AList != nullptr) {
+    Entry* next = AList->next;
+    if (AList->synchronous) {
+      Complete(AList, Entry::Outcome::Discarded, nullptr);
+    } else {
+      delete AList;
+    }
+    AList = next;
+  }
+}
+
+}  // namespace
+
+void TCallQueue::Initialize() {
+  State& q = Q();
+  Entry* expected = State::ClosedMark();
+  if (!q.incoming.compare_exchange_strong(expected, nullptr)) {
+    throw std::logic_error("TCallQueue::Initialize: the queue is already open");
+  }
+  q.mainThread.store(std::this_thread::get_id());
+}
+
+void TCallQueue::Shutdown() {
+  RequireMainThread("TCallQueue::Shutdown");
+  State& q = Q();
+  Entry* pending = q.incoming.exchange(State::ClosedMark());
+  q.hook.store(nullptr);
+  for (int n = q.hookCallsInFlight.load(); n != 0; n = q.hookCallsInFlight.load()) {
+    q.hookCallsInFlight.wait(n);
+  }
+  Entry* serving = q.serving;
+  q.serving = q.servingTail = nullptr;
+  q.mainThread.store(std::thread::id{});
+  Discard(serving);  // older entries first, then what was still incoming
+  if (pending != State::ClosedMark()) Discard(pending);
+}
+
+bool TCallQueue::IsOpen() {
+  return Q().incoming.load() != State::ClosedMark();
+}
+
+bool TCallQueue::IsMainThread() {
+  return Q().mainThread.load() == std::this_thread::get_id();
+}
+
+void TCallQueue::SetWakeHook(WakeHook AHook, void* AContext) {
+  State& q = Q();
+  q.hookContext.store(AContext);
+  q.hook.store(AHook);
+}
+
+void TCallQueue::Post(TThreadProcedure AProc) {
+  if (IsMainThread()) {
+    if (IsOpen()) AProc();
+    return;
+  }
+  auto entry = std::make_unique<Entry>();
+  entry->proc = std::move(AProc);
+  if (Push(entry.get())) entry.release();  // the queue owns it now; else it is discarded here
+}
+
+void TCallQueue::Send(TThreadProcedure AProc) {
+  if (IsMainThread()) {
+    if (!IsOpen()) throw ECallDiscarded("synchronous call after the call queue was shut down");
+    AProc();
+    return;
+  }
+  Entry entry;
+  entry.proc = std::move(AProc);
+  entry.synchronous = true;
+  if (!Push(&entry)) throw ECallDiscarded("synchronous call while the call queue is closed");
+  State& q = Q();
+  std::unique_lock guard(q.syncLock);
+  q.syncDone.wait(guard, [&entry] { return entry.outcome != Entry::Outcome::Pending; });
+  if (entry.outcome == Entry::Outcome::Discarded) {
+    throw ECallDiscarded("synchronous call discarded at shutdown");
+  }
+  if (entry.error) std::rethrow_exception(entry.error);
+}
+
+bool TCallQueue::ServePending() {
+  RequireMainThread("TCallQueue::ServePending");
+  TakeIncoming();  // a snapshot: what is posted while these run waits for its own wake-up
+  bool ran = false;
+  while (Entry* e = PopServing()) {
+    ran = true;
+    Run(e);
+  }
+  return ran;
+}
+
+bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
+                            std::optional<std::chrono::milliseconds> ATimeout) {
+  RequireMainThread("TCallQueue::ServeUntil");
+  State& q = Q();
+  using Clock = std::chrono::steady_clock;
+  const bool limited = ATimeout.has_value();
+  const Clock::time_point deadline = limited ? Clock::now() + *ATimeout : Clock::time_point::max();
+  for (;;) {
+    if (ADone()) return true;
+    if (q.serving != nullptr || TakeIncoming()) {
+      Run(PopServing());
+      continue;
+    }
+    std::unique_lock guard(q.waitLock);
+    q.mainWaiting.store(true);  // before the predicate reads `incoming`: a poster then notifies
+    const auto ready = [&ADone] { return ADone() || HasIncoming(); };
+    bool woke = true;
+    if (limited) {
+      woke = q.mainWake.wait_until(guard, deadline, ready);
+    } else {
+      q.mainWake.wait(guard, ready);
+    }
+    q.mainWaiting.store(false);
+    if (!woke) return false;
+  }
+}
+
+void TCallQueue::NotifyMain() {
+  State& q = Q();
+  { std::lock_guard guard(q.waitLock); }  // a waiter is either before its check or asleep
+  q.mainWake.notify_all();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The main-thread call queue: how any thread gets code run on the main (GUI) thread.
+//
+// Contract
+//  1. One list. Posted calls (Post, "queue": do not wait) and synchronous calls (Send,
+//     "synchronize": wait) enter one list, and the main thread runs them strictly in the order
+//     they entered it. Calls from one thread run in that thread's order; calls from different
+//     threads interleave in the order they were posted.
+//  2. Serving. The main thread runs pending calls from its message loop: the UI backend installs
+//     a wake-up hook, called on the posting thread by the one post that finds the list empty, so
+//     wake-ups are coalesced and one wake-up (one ServePending) serves every call pending at that
+//     time. The main thread also serves while it is blocked in ServeUntil, which is what
+//     TThread::WaitFor uses on the main thread: each post wakes it and runs; the wait returns as
+//     soon as its condition holds, without first running what is still pending (that runs at the
+//     next serving).
+//  3. Send blocks its caller until the main thread has run the call; an exception thrown by the
+//     call is rethrown to the caller.
+//  4. A call made on the main thread itself runs at once, before Post or Send returns.
+//  5. Shutdown. Calls still pending at Shutdown are discarded without running. A thread blocked
+//     in Send on a discarded call is released with ECallDiscarded; after Shutdown, Post discards
+//     its call and Send throws ECallDiscarded at once, on every thread.
+//  Nesting: a call may serve the queue again (a WaitFor inside it, say). Entries are taken one
+//  at a time from the oldest end, so no newer entry overtakes an older one still pending.
+//
+// Threads: the thread that calls Initialize is the main thread until Shutdown; ServePending,
+// ServeUntil and Shutdown belong to it. Post, Send and NotifyMain may be called from any thread.
+// No call runs under a lock of the queue, so a call may post, send (it runs at once) or serve.
+// Exceptions: an exception thrown by a posted call leaves ServePending/ServeUntil to their caller
+// (the message loop reports it); the queue stays consistent and the rest stays pending.
+// Lock order: the queue's locks are taken last: callers may hold their own locks (the form's
+// monitor) while they post or send; nothing in here takes a lock of theirs.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+using TThreadProcedure = std::function<void()>;
+
+class ECallDiscarded : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TCallQueue {
+ public:
+  using WakeHook = void (*)(void* AContext);
+
+  // Opens the queue and makes the calling thread the main thread. Throws std::logic_error if it
+  // is already open.
+  static void Initialize();
+  // Closes the queue, discarding what is pending (see 5). Main thread only. Returns once no
+  // wake-up hook call is in flight, so the hook's target may be destroyed afterwards.
+  static void Shutdown();
+  static bool IsOpen();
+  static bool IsMainThread();
+
+  // Called on a posting thread by the post that makes the list non-empty. The hook must not
+  // block for long or run calls itself; set it while no thread posts (before workers start).
+  static void SetWakeHook(WakeHook AHook, void* AContext);
+
+  static void Post(TThreadProcedure AProc);
+  static void Send(TThreadProcedure AProc);
+
+  // Main thread: runs the calls that are pending now, oldest first. True if any ran.
+  static bool ServePending();
+  // Main thread: serves calls as they arrive until ADone() holds (checked before each call) or
+  // ATimeout has passed (nullopt: no limit). True when ADone() held. Whoever makes ADone() true
+  // from another thread must call NotifyMain afterwards.
+  static bool ServeUntil(const std::function<bool()>& ADone,
+                         std::optional<std::chrono::milliseconds> ATimeout = std::nullopt);
+  // Wakes a main thread blocked in ServeUntil so it checks its condition again.
+  static void NotifyMain();
+
+  TCallQueue() = delete;
+};

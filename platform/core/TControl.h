@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "NativeUi.h"
+#include "String.h"
+#include "TObject.h"
+
+class TForm;
+
+// A control on a form. The form owns its controls and destroys them before its window; a control
+// keeps only a link to its form. Main thread only.
+class TControl : public TObject {
+ public:
+  ~TControl() override;
+
+  const String& Name() const { return FName; }
+  TForm* Owner() const { return FOwner; }
+
+  int Left() const { return FBounds.left; }
+  int Top() const { return FBounds.top; }
+  int Width() const { return FBounds.width; }
+  int Height() const { return FBounds.height; }
+  void SetLeft(int AValue);
+  void SetTop(int AValue);
+  void SetWidth(int AValue);
+  void SetHeight(int AValue);
+
+  // Tab order across the form's controls; the form applies it once it is loaded.
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int AValue) { FTabOrder = AValue; }
+
+  bool Enabled() const { return FNative->Enabled(); }
+  void SetEnabled(bool AValue) { FNative->SetEnabled(AValue); }
+  bool Focused() const { return FNative->Focused(); }
+
+  ui::NativeControl& Native() const { return *FNative; }
+
+ protected:
+  TControl(TForm* AOwner, String AName, ui::NativeControl* ANative);
+
+ private:
+  void ApplyBounds();
+
+  TForm* FOwner;
+  String FName;
+  ui::NativeControl* FNative;  // owned by the derived control, which holds it in its own type
+  ui::Bounds FBounds;
+  int FTabOrder = -1;
+};

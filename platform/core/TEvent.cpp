@@ -1,0 +1,31 @@
+#include "TEvent.h"
+
+#include "Conversions.h"
+
+TEvent::TEvent(const void* /*AEventAttributes*/, bool AManualReset, bool AInitialState,
+               const String& AName, bool /*AUseCOMWait*/)
+    : FName(AName), FHandle(os::CreateNativeEvent(AManualReset, AInitialState, AName)) {
+  if (!FHandle) throw ESyncObjectException("cannot create event " + ToUtf8(AName));
+}
+
+TEvent::~TEvent() = default;
+
+void TEvent::SetEvent() {
+  FHandle->Set();
+}
+
+void TEvent::ResetEvent() {
+  FHandle->Reset();
+}
+
+TWaitResult TEvent::WaitFor(std::uint32_t ATimeoutMs) {
+  switch (FHandle->Wait(ATimeoutMs)) {
+    case os::NativeEvent::WaitStatus::Signaled:
+      return TWaitResult::wrSignaled;
+    case os::NativeEvent::WaitStatus::Timeout:
+      return TWaitResult::wrTimeout;
+    case os::NativeEvent::WaitStatus::Failed:
+      break;
+  }
+  return TWaitResult::wrError;
+}

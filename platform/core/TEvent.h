@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "OsServices.h"
+#include "String.h"
+
+enum class TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError, wrIOCompletion };
+
+// Raised when the system cannot create a synchronisation object.
+class ESyncObjectException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A wake-up event shared between threads.
+//  - Manual reset: once set, it stays signalled, releasing every waiter, until ResetEvent.
+//  - Auto reset: a set releases one waiter (or the next one to wait) and clears itself.
+//  - The name is the event's identity; nothing here opens an event by name.
+// SetEvent, ResetEvent and WaitFor may be called from any thread; the destructor must not race a
+// wait on the same object (its owner joins the waiters first).
+class TEvent {
+ public:
+  static constexpr std::uint32_t Infinite = 0xFFFFFFFFu;
+
+  // AEventAttributes and AUseCOMWait are accepted for the caller's sake and ignored: no platform
+  // here takes security attributes or COM-aware waits. Throws ESyncObjectException on failure.
+  TEvent(const void* AEventAttributes, bool AManualReset, bool AInitialState, const String& AName,
+         bool AUseCOMWait = false);
+  ~TEvent();
+  TEvent(const TEvent&) = delete;
+  TEvent& operator=(const TEvent&) = delete;
+
+  void SetEvent();
+  void ResetEvent();
+  // wrSignaled when signalled within ATimeoutMs (Infinite: no limit), wrTimeout otherwise,
+  // wrError if the system failed the wait.
+  TWaitResult WaitFor(std::uint32_t ATimeoutMs = Infinite);
+
+  const String& Name() const { return FName; }
+
+ private:
+  String FName;
+  std::unique_ptr<os::NativeEvent> FHandle;
+};

@@ -1,0 +1,391 @@
+#include "TLayout.h"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace {
+
+bool IsSpace(char C) {
+  return C == ' ' || C == '\t';
+}
+bool IsNameStart(char C) {
+  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+}
+bool IsNameChar(char C) {
+  return IsNameStart(C) || (C >= '0' && C <= '9');
+}
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// The text shown for a piece of the line in a message: quoted, and cut short if long.
+std::string Quote(std::string_view AText) {
+  constexpr std::size_t kMax = 40;
+  while (!AText.empty() && IsSpace(AText.back())) AText.remove_suffix(1);
+  if (AText.size() <= kMax) return "'" + std::string(AText) + "'";
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(AText[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(AText.substr(0, cut)) + "...'";
+}
+
+// One line of the layout, read left to right.
+class TLineReader {
+ public:
+  TLineReader(const std::string& AResource, int ALine, std::string_view AText)
+      : FResource(AResource), FLine(ALine), FText(AText) {}
+
+  [[noreturn]] void Fail(std::string AMessage) const {
+    throw ELayoutError(FResource, FLine, std::move(AMessage));
+  }
+
+  void SkipSpace() {
+    while (FPos < FText.size() && IsSpace(FText[FPos])) ++FPos;
+  }
+  // After SkipSpace: nothing but an optional comment is left.
+  bool AtEnd() const { return FPos >= FText.size() || FText[FPos] == '#'; }
+  char Peek() const { return FPos < FText.size() ? FText[FPos] : '\0'; }
+  void Skip() { ++FPos; }
+  std::string_view Rest() const { return FText.substr(FPos); }
+
+  bool TryName(std::string& AName) {
+    if (!IsNameStart(Peek())) return false;
+    const std::size_t start = FPos;
+    while (FPos < FText.size() && IsNameChar(FText[FPos])) ++FPos;
+    AName.assign(FText.substr(start, FPos - start));
+    return true;
+  }
+
+  // Skips spaces, then reads a name; AWhat says what was expected, for the message.
+  std::string Name(std::string_view AWhat) {
+    SkipSpace();
+    std::string name;
+    if (!TryName(name)) Fail("expected " + std::string(AWhat) + ", not " + Shown());
+    return name;
+  }
+
+  void Expect(char AChar, std::string_view AContext) {
+    SkipSpace();
+    if (Peek() != AChar) {
+      Fail("expected '" + std::string(1, AChar) + "' " + std::string(AContext) + ", not " +
+           Shown());
+    }
+    ++FPos;
+  }
+
+  void ExpectEnd(std::string_view AContext) {
+    SkipSpace();
+    if (!AtEnd()) Fail("unexpected " + Quote(Rest()) + " " + std::string(AContext));
+  }
+
+  TLayoutValue Value() {
+    SkipSpace();
+    if (AtEnd()) Fail("expected a value after '='");
+    if (Peek() == '[') return List();
+    return Scalar();
+  }
+
+ private:
+  std::string Shown() const { return AtEnd() ? "the end of the line" : Quote(Rest()); }
+
+  TLayoutValue Scalar() {
+    const char c = Peek();
+    if (c == '"') return StringValue();
+    if (c == '-' || IsDigit(c)) return IntegerValue();
+    TLayoutValue value;
+    if (TryName(value.Identifier)) {
+      value.Kind = TLayoutValue::TKind::Identifier;
+      return value;
+    }
+    Fail("expected a value, not " + Quote(Rest()));
+  }
+
+  TLayoutValue List() {
+    ++FPos;  // '['
+    TLayoutValue list;
+    list.Kind = TLayoutValue::TKind::List;
+    SkipSpace();
+    if (Peek() == ']') {
+      ++FPos;
+      return list;
+    }
+    for (;;) {
+      SkipSpace();
+      if (AtEnd()) Fail("unterminated list: expected ']'");
+      if (Peek() == '[') Fail("a list cannot hold a list");
+      list.Items.push_back(Scalar());
+      SkipSpace();
+      if (Peek() == ',') {
+        ++FPos;
+        continue;
+      }
+      if (Peek() == ']') {
+        ++FPos;
+        return list;
+      }
+      if (AtEnd()) Fail("unterminated list: expected ']'");
+      Fail("expected ',' or ']' in the list, not " + Quote(Rest()));
+    }
+  }
+
+  TLayoutValue IntegerValue() {
+    const std::size_t start = FPos;
+    const bool negative = Peek() == '-';
+    if (negative) ++FPos;
+    if (!IsDigit(Peek())) Fail("expected digits after '-'");
+    // Accumulated as the magnitude, so INT_MIN reads without overflow.
+    constexpr std::int64_t kLimitPositive = std::numeric_limits<int>::max();
+    constexpr std::int64_t kLimitNegative =
+        -static_cast<std::int64_t>(std::numeric_limits<int>::min());
+    std::int64_t magnitude = 0;
+    bool inRange = true;
+    while (IsDigit(Peek())) {
+      magnitude = magnitude * 10 + (FText[FPos] - '0');
+      if (magnitude > kLimitNegative) {
+        inRange = false;
+        magnitude = kLimitNegative + 1;  // stays out of range without overflowing
+      }
+      ++FPos;
+    }
+    if (!negative && magnitude > kLimitPositive) inRange = false;
+    if (!inRange) {
+      Fail("integer " + std::string(FText.substr(start, FPos - start)) + " is out of range");
+    }
+    TLayoutValue value;
+    value.Kind = TLayoutValue::TKind::Integer;
+    value.Integer = static_cast<int>(negative ? -magnitude : magnitude);
+    return value;
+  }
+
+  TLayoutValue StringValue() {
+    ++FPos;  // '"'
+    TLayoutValue value;
+    value.Kind = TLayoutValue::TKind::String;
+    String& out = value.Text;
+    char16_t pendingHigh = 0;  // a high surrogate from \u, waiting for its low half
+    for (;;) {
+      if (FPos >= FText.size()) Fail("unterminated string: expected '\"'");
+      const char c = FText[FPos];
+      const bool isUnitEscape = c == '\\' && FPos + 1 < FText.size() && FText[FPos + 1] == 'u';
+      if (pendingHigh != 0 && !isUnitEscape) Fail("lone surrogate in a string");
+      if (c == '"') {
+        ++FPos;
+        return value;
+      }
+      if (c == '\\') {
+        Escape(out, pendingHigh);
+      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        Fail("control character in a string: write it as an escape");
+      } else if (static_cast<unsigned char>(c) < 0x80) {
+        out += static_cast<char16_t>(c);
+        ++FPos;
+      } else {
+        Utf8Char(out);
+      }
+    }
+  }
+
+  void Escape(String& AOut, char16_t& APendingHigh) {
+    ++FPos;  // '\'
+    if (FPos >= FText.size()) Fail("unterminated string: expected '\"'");
+    const char c = FText[FPos++];
+    switch (c) {
+      case '"':
+        AOut += u'"';
+        return;
+      case '\\':
+        AOut += u'\\';
+        return;
+      case 'n':
+        AOut += u'\n';
+        return;
+      case 't':
+        AOut += u'\t';
+        return;
+      case 'u':
+        break;
+      default:
+        Fail("unknown escape " + Quote(FText.substr(FPos - 2, 2)) +
+             " in a string (known: \\\" \\\\ \\n \\t \\uXXXX)");
+    }
+    unsigned unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = FPos < FText.size() ? HexDigit(FText[FPos]) : -1;
+      if (digit < 0) Fail("\\u needs four hex digits");
+      unit = unit * 16 + static_cast<unsigned>(digit);
+      ++FPos;
+    }
+    const bool high = unit >= 0xD800 && unit < 0xDC00;
+    const bool low = unit >= 0xDC00 && unit < 0xE000;
+    if (APendingHigh != 0) {
+      if (!low) Fail("lone surrogate in a string");
+      AOut += APendingHigh;
+      AOut += static_cast<char16_t>(unit);
+      APendingHigh = 0;
+    } else if (high) {
+      APendingHigh = static_cast<char16_t>(unit);
+    } else if (low) {
+      Fail("lone surrogate in a string");
+    } else {
+      AOut += static_cast<char16_t>(unit);
+    }
+  }
+
+  // One character of two to four bytes, checked strictly: a layout with broken text is an
+  // error, not a string with replacement characters in it.
+  void Utf8Char(String& AOut) {
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    const auto lead = static_cast<unsigned char>(FText[FPos]);
+    const int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 0;
+    bool valid = extra > 0 && FPos + static_cast<std::size_t>(extra) < FText.size();
+    char32_t code = valid ? lead & (0x7F >> extra) : 0;
+    for (int k = 1; valid && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(FText[FPos + static_cast<std::size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    valid = valid && code >= kMin[extra] && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000);
+    if (!valid) Fail("invalid UTF-8 in a string");
+    if (code < 0x10000) {
+      AOut += static_cast<char16_t>(code);
+    } else {
+      AOut += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      AOut += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+    FPos += static_cast<std::size_t>(extra) + 1;
+  }
+
+  const std::string& FResource;
+  int FLine;
+  std::string_view FText;
+  std::size_t FPos = 0;
+};
+
+// "<name>: <class>" after the keyword of a header.
+void ReadHeaderNames(TLineReader& AReader, std::string_view AKeyword, TLayoutObject& AObject) {
+  const std::string what = "the " + std::string(AKeyword) + "'s name";
+  AObject.Name = AReader.Name(what);
+  AReader.Expect(':', "after " + Quote(AObject.Name));
+  AObject.ClassName = AReader.Name("the class of " + Quote(AObject.Name));
+}
+
+}  // namespace
+
+ELayoutError::ELayoutError(std::string AResource, int ALine, std::string AMessage)
+    : std::runtime_error(AResource + (ALine > 0 ? ":" + std::to_string(ALine) : std::string()) +
+                         ": " + AMessage),
+      FResource(std::move(AResource)),
+      FLine(ALine),
+      FMessage(std::move(AMessage)) {}
+
+std::string_view KindName(TLayoutValue::TKind AKind) {
+  switch (AKind) {
+    case TLayoutValue::TKind::String:
+      return "a string";
+    case TLayoutValue::TKind::Integer:
+      return "an integer";
+    case TLayoutValue::TKind::Identifier:
+      return "an identifier";
+    case TLayoutValue::TKind::List:
+      return "a list";
+  }
+  return "a value";
+}
+
+TLayout ParseLayout(std::string_view AResource, std::string_view AText) {
+  TLayout layout;
+  layout.Resource = std::string(AResource);
+  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
+
+  bool haveForm = false;
+  TLayoutObject* current = nullptr;
+  int lineNo = 0;
+  std::size_t start = 0;
+  while (start <= AText.size()) {
+    std::size_t end = AText.find('\n', start);
+    if (end == std::string_view::npos) end = AText.size();
+    std::string_view text = AText.substr(start, end - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    ++lineNo;
+    start = end + 1;
+    if (end == AText.size() && text.empty() && lineNo > 1) {
+      --lineNo;  // nothing after the final line break
+      break;
+    }
+
+    TLineReader reader(layout.Resource, lineNo, text);
+    reader.SkipSpace();
+    if (reader.AtEnd()) continue;
+    std::string word;
+    if (!reader.TryName(word)) {
+      reader.Fail("expected a property or a header, not " + Quote(reader.Rest()));
+    }
+
+    if (word == "form") {
+      if (haveForm) {
+        reader.Fail("a second form header (the form is declared on line " +
+                    std::to_string(layout.Form.Line) + ")");
+      }
+      ReadHeaderNames(reader, "form", layout.Form);
+      layout.Form.Line = lineNo;
+      reader.SkipSpace();
+      std::string keyword;
+      if (reader.TryName(keyword)) {
+        if (keyword != "extends") {
+          reader.Fail("expected 'extends' or the end of the header, not " + Quote(keyword));
+        }
+        layout.Extends = reader.Name("the parent class after 'extends'");
+      }
+      reader.ExpectEnd("after the form header");
+      haveForm = true;
+      current = &layout.Form;
+    } else if (word == "control") {
+      if (!haveForm) reader.Fail("expected the form header 'form <Name>: <Class>' first");
+      TLayoutObject control;
+      ReadHeaderNames(reader, "control", control);
+      control.Line = lineNo;
+      reader.ExpectEnd("after the control header");
+      for (const TLayoutObject& other : layout.Controls) {
+        if (other.Name == control.Name) {
+          reader.Fail("control " + Quote(control.Name) + " is declared twice (first on line " +
+                      std::to_string(other.Line) + ")");
+        }
+      }
+      layout.Controls.push_back(std::move(control));
+      current = &layout.Controls.back();
+    } else {
+      std::string path = word;
+      while (reader.Peek() == '.') {
+        reader.Skip();
+        std::string part;
+        if (!reader.TryName(part)) {
+          reader.Fail("expected a name after " + Quote(path + "."));
+        }
+        path += "." + part;
+      }
+      if (!haveForm) reader.Fail("property " + Quote(path) + " before the form header");
+      reader.Expect('=', "after " + Quote(path));
+      TLayoutProperty property{path, reader.Value(), lineNo};
+      reader.ExpectEnd("after the value");
+      for (const TLayoutProperty& other : current->Properties) {
+        if (other.Name == path) {
+          reader.Fail("property " + Quote(path) + " of " + Quote(current->Name) +
+                      " is set twice (first on line " + std::to_string(other.Line) + ")");
+        }
+      }
+      current->Properties.push_back(std::move(property));
+    }
+  }
+  if (!haveForm) {
+    throw ELayoutError(layout.Resource, lineNo,
+                       "the layout ends without the form header 'form <Name>: <Class>'");
+  }
+  return layout;
+}

@@ -1,0 +1,6 @@
+# Debian packages by purpose; sourced by the set-up scripts.
+# shellcheck disable=SC2034
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config clang-format)
+APP_PACKAGES=(qt6-base-dev libgl-dev fonts-wqy-microhei librsvg2-bin icoutils)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils python3 python3-pefile)
+E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox)

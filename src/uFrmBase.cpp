@@ -1,0 +1,20 @@
+#include "uFrmBase.h"
+
+#include "TThread.h"
+
+const TFormClass& TFrmBase::ClassInfo() {
+  static const TFormClass info =
+      TFormClass("TFrmBase", "TFRMBASE", nullptr).Control<&TFrmBase::memMsg>("memMsg");
+  return info;
+}
+
+void TFrmBase::DispMsg(const String& AMsg) {
+  if (memMsg->Lines()->Count() > 5000) memMsg->Clear();
+  memMsg->Lines()->Add(AMsg);
+}
+
+void TFrmBase::OnThreadDispMsg(const String& AMsg) {
+  TThread::Queue([this, alive = Alive(), AMsg] {
+    if (!alive.expired()) DispMsg(AMsg);
+  });
+}

@@ -1,0 +1,194 @@
+// The main window with real widgets: runs, the log's rules, and the window's lifetime.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Conversions.h"
+#include "TApplication.h"
+#include "TCallQueue.h"
+#include "TThread.h"
+#include "UiTestDriver.h"
+#include "uFrmMain.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 30s;
+constexpr auto kLongRunDeadline = 180s;  // a 65536-step run lasts at least 66 s
+
+// Reaches the form's protected posting operation, as a worker's callback does.
+struct FormAccess : TFrmMain {
+  static void Post(TFrmBase& AForm, const String& AMsg) {
+    (AForm.*(&FormAccess::OnThreadDispMsg))(AMsg);
+  }
+};
+
+std::vector<String> LinesOf(const TMemo& AMemo) {
+  std::vector<String> lines;
+  for (int i = 0; i < AMemo.Lines()->Count(); ++i) lines.push_back((*AMemo.Lines())[i]);
+  return lines;
+}
+
+class MainFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FApp = std::make_unique<TApplication>();
+    FApp->Initialize();
+    FApp->SetMainFormOnTaskBar(true);
+    FApp->CreateForm(FrmMain);
+    ASSERT_NE(FrmMain, nullptr);
+    Form = FrmMain;
+  }
+
+  void TearDown() override { FApp.reset(); }
+
+  // Serves the call queue until ADone holds; every call that ran is followed by a check.
+  bool ServeUntil(const std::function<bool()>& ADone) {
+    return TCallQueue::ServeUntil(ADone, kDeadline);
+  }
+
+  // Presses Count with ANum in the box and serves until the button is enabled again. Fails the
+  // test if the button came back before the total was in the log.
+  void RunOnce(const String& ANum) {
+    ui::test::SetText(*Form->edtNum, ANum);
+    ui::test::Click(*Form->btnCount);
+    EXPECT_FALSE(Form->btnCount->Enabled()) << "the button stays disabled during a run";
+    bool enabledEarly = false;
+    ASSERT_TRUE(TCallQueue::ServeUntil(
+        [&] {
+          const bool enabled = Form->btnCount->Enabled();
+          const auto lines = LinesOf(*Form->memMsg);
+          if (enabled && (lines.empty() || lines.back().rfind(u"Total Sum:", 0) != 0)) {
+            enabledEarly = true;
+          }
+          return enabled;
+        },
+        kLongRunDeadline))
+        << "the run did not end";
+    EXPECT_FALSE(enabledEarly) << "the button was enabled before the total was logged";
+  }
+
+  std::unique_ptr<TApplication> FApp;
+  TFrmMain* Form = nullptr;
+};
+
+struct RunCase {
+  const char* name;
+  String box;
+  String num;    // the text after "Num:" in each worker's second line
+  String total;  // the text after "Total Sum:"
+};
+
+class MainFormRuns : public MainFormTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(MainFormRuns, BothWorkersReportThenTheTotalThenTheButton) {
+  const RunCase& c = GetParam();
+  RunOnce(c.box);
+
+  const auto lines = LinesOf(*Form->memMsg);
+  ASSERT_EQ(lines.size(), 6u) << "memMsg, two lines per worker, the total";
+  EXPECT_EQ(lines[0], u"memMsg");
+  EXPECT_EQ(lines[5], u"Total Sum:" + c.total);
+  for (const String tag : {u"1:", u"2:"}) {
+    std::vector<String> own;
+    for (std::size_t i = 1; i < 5; ++i) {
+      if (lines[i].rfind(tag, 0) == 0) own.push_back(lines[i]);
+    }
+    ASSERT_EQ(own.size(), 2u) << ToUtf8(tag);
+    EXPECT_EQ(own[0], tag + u"线程启动...") << "start line first";
+    EXPECT_EQ(own[1], tag + u"Num:" + c.num);
+  }
+  EXPECT_TRUE(Form->btnCount->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Box, MainFormRuns,
+    testing::Values(RunCase{"Hundred", u"100", u"100", u"10100"},
+                    RunCase{"NotANumberCountsZero", u"abc", u"0", u"0"},
+                    RunCase{"EmptyBoxCountsZero", u"", u"0", u"0"},
+                    RunCase{"LeadingSpaceIsSkipped", u" 7", u"7", u"56"},
+                    RunCase{"TrailingSpaceCountsZero", u"7 ", u"0", u"0"},
+                    RunCase{"HexDollar", u"$10", u"16", u"272"},
+                    RunCase{"DecimalOutOfRangeCountsZero", u"2147483648", u"0", u"0"},
+                    RunCase{"SumsWrapInThirtyTwoBits", u"65536", u"65536", u"65536"}),
+    [](const testing::TestParamInfo<RunCase>& AInfo) { return std::string(AInfo.param.name); });
+
+TEST_F(MainFormTest, PressDuringRunIsIgnoredAndTheNextPressStartsAFreshRun) {
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  ui::test::Click(*Form->btnCount);  // disabled: must not start anything
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
+  EXPECT_EQ(LinesOf(*Form->memMsg).size(), 6u);
+
+  RunOnce(u"100");
+  const auto lines = LinesOf(*Form->memMsg);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.back(), u"Total Sum:10100") << "the counters start from zero again";
+}
+
+TEST_F(MainFormTest, LogStartsWithItsOneLayoutLine) {
+  EXPECT_EQ(LinesOf(*Form->memMsg), std::vector<String>{u"memMsg"});
+}
+
+TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThan5000Lines) {
+  TMemo& memo = *Form->memMsg;
+  for (int i = memo.Lines()->Count(); i < 5000; ++i) memo.Lines()->Add(IntToStr(i));
+  ASSERT_EQ(memo.Lines()->Count(), 5000);
+
+  FormAccess::Post(*Form, u"five thousand and one");  // on the main thread: runs at once
+  EXPECT_EQ(memo.Lines()->Count(), 5001);
+  EXPECT_EQ((*memo.Lines())[5000], u"five thousand and one");
+
+  FormAccess::Post(*Form, u"after the cap");
+  EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
+}
+
+TEST_F(MainFormTest, EmptyMessageAppendsAnEmptyLine) {
+  FormAccess::Post(*Form, u"");
+  EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u""}));
+}
+
+TEST_F(MainFormTest, LinePostedFromAnotherThreadWaitsForTheMainThread) {
+  std::thread poster([this] { FormAccess::Post(*Form, u"from a worker"); });
+  poster.join();
+  EXPECT_EQ(Form->memMsg->Lines()->Count(), 1) << "nothing may touch the log off the main thread";
+
+  TCallQueue::ServePending();
+  EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u"from a worker"}));
+}
+
+// Lifetime: the application's tear-down joins the workers.
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(MainFormTest, ClosingWhileIdleEndsPromptlyAndReportsNothing) {
+  TMemo* memo = Form->memMsg;
+  ASSERT_EQ(memo->Lines()->Count(), 1);
+  const auto start = Clock::now();
+  Form->BeforeDestruction();  // hides and joins both waiting workers, controls still alive
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_EQ(memo->Lines()->Count(), 1) << "no worker reported anything";
+  EXPECT_FALSE(Form->Visible());
+}
+
+TEST_F(MainFormTest, ClosingDuringALongRunEndsPromptly) {
+  ui::test::SetText(*Form->edtNum, u"1000000");
+  ui::test::Click(*Form->btnCount);
+  ASSERT_TRUE(ServeUntil([&] { return Form->memMsg->Lines()->Count() == 5; }));
+
+  // Close from inside the running message loop, as the window's close button would.
+  std::thread closer([] { TThread::Queue([] { FrmMain->Close(); }); });
+  closer.join();
+  const auto start = Clock::now();
+  FApp->Run();   // returns once the close has ended the loop
+  FApp.reset();  // the tear-down: both workers stop mid-count and are joined
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Thread objects: start after construction, join, stop requests, failures, self-freeing threads
+// and the pacing of Sleep.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TEvent.h"
+#include "TThread.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr std::uint32_t kDeadlineMs = 10'000;
+
+// Runs a given body. Made only through Create, like every thread of the program.
+class BodyThread final : public TThread {
+ public:
+  static std::unique_ptr<BodyThread> Create(std::function<void(BodyThread&)> ABody) {
+    return Launch(std::unique_ptr<BodyThread>(new BodyThread(std::move(ABody))));
+  }
+  ~BodyThread() override { WaitFor(); }  // joins before FBody goes
+
+ protected:
+  void Execute() override { FBody(*this); }
+
+ private:
+  explicit BodyThread(std::function<void(BodyThread&)> ABody) : FBody(std::move(ABody)) {}
+  std::function<void(BodyThread&)> FBody;
+};
+
+// Its constructor takes a while to finish its own part; the body reads that part.
+class SlowlyBuiltThread final : public TThread {
+ public:
+  static std::unique_ptr<SlowlyBuiltThread> Create() {
+    return Launch(std::unique_ptr<SlowlyBuiltThread>(new SlowlyBuiltThread()));
+  }
+  ~SlowlyBuiltThread() override { WaitFor(); }
+
+  std::size_t seenSize = 0;  // written by the body, read by the owner after WaitFor
+  int seenMark = 0;
+
+ protected:
+  void Execute() override {
+    seenSize = FItems.size();
+    seenMark = FMark;
+  }
+
+ private:
+  SlowlyBuiltThread() {
+    for (int i = 0; i < 1000; ++i) FItems.push_back(std::to_string(i));
+    FMark = 42;
+  }
+  std::vector<std::string> FItems;
+  int FMark = 0;
+};
+
+TEST(Thread, BodyStartsOnlyOnceTheDerivedConstructorHasFinished) {
+  for (int round = 0; round < 200; ++round) {
+    auto thread = SlowlyBuiltThread::Create();
+    thread->WaitFor();
+    ASSERT_EQ(thread->seenSize, 1000u) << "round " << round;
+    ASSERT_EQ(thread->seenMark, 42) << "round " << round;
+  }
+}
+
+TEST(Thread, WaitForJoinsTheFinishedBody) {
+  int result = 0;  // plain: only the join orders the body's write before the read
+  auto thread = BodyThread::Create([&](BodyThread&) { result = 7; });
+  thread->WaitFor();
+  EXPECT_TRUE(thread->Finished());
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(thread->FatalException(), nullptr);
+  thread->WaitFor();  // a second wait returns at once
+}
+
+TEST(Thread, NotFinishedWhileTheBodyRuns) {
+  TEvent started(nullptr, true, false, u"started");
+  TEvent release(nullptr, true, false, u"release");
+  auto thread = BodyThread::Create([&](BodyThread&) {
+    started.SetEvent();
+    release.WaitFor(kDeadlineMs);
+  });
+  ASSERT_EQ(started.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+  EXPECT_FALSE(thread->Finished());
+  release.SetEvent();
+  thread->WaitFor();
+  EXPECT_TRUE(thread->Finished());
+}
+
+struct BodyFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+TEST(Thread, ExceptionEscapingTheBodyIsKeptForTheOwner) {
+  auto thread = BodyThread::Create([](BodyThread&) { throw BodyFailure("body failed"); });
+  thread->WaitFor();
+  EXPECT_TRUE(thread->Finished());
+  const std::exception_ptr error = thread->FatalException();
+  ASSERT_NE(error, nullptr);
+  try {
+    std::rethrow_exception(error);
+  } catch (const BodyFailure& e) {
+    EXPECT_STREQ(e.what(), "body failed");
+  } catch (...) {
+    ADD_FAILURE() << "the kept exception changed its type";
+  }
+}
+
+TEST(Thread, TerminateIsARequestTheBodyReads) {
+  TEvent started(nullptr, true, false, u"started");
+  auto thread = BodyThread::Create([&](BodyThread& AThread) {
+    started.SetEvent();
+    while (!AThread.Terminated()) TThread::Sleep(1);  // a body polls its stop request by design
+  });
+  ASSERT_EQ(started.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+  EXPECT_FALSE(thread->Terminated());
+  EXPECT_FALSE(thread->Finished()) << "nothing but the body itself ends it";
+  thread->Terminate();
+  EXPECT_TRUE(thread->Terminated());
+  thread->WaitFor();
+  EXPECT_TRUE(thread->Finished());
+}
+
+TEST(Thread, WaitForOnItselfThrows) {
+  bool threw = false;
+  auto thread = BodyThread::Create([&](BodyThread& AThread) {
+    try {
+      AThread.WaitFor();
+    } catch (const std::logic_error&) {
+      threw = true;
+    }
+  });
+  thread->WaitFor();
+  EXPECT_TRUE(threw);
+}
+
+TEST(Thread, SetFreeOnTerminateAfterTheStartThrows) {
+  TEvent release(nullptr, true, false, u"release");
+  auto thread = BodyThread::Create([&](BodyThread&) { release.WaitFor(kDeadlineMs); });
+  EXPECT_THROW(thread->SetFreeOnTerminate(true), std::logic_error);
+  EXPECT_FALSE(thread->FreeOnTerminate());
+  release.SetEvent();
+  thread->WaitFor();
+}
+
+// Deletes itself when its body ends; its destructor tells the test.
+class SelfFreeingThread final : public TThread {
+ public:
+  static std::unique_ptr<SelfFreeingThread> Create(TEvent& AGone, TEvent* ARelease = nullptr,
+                                                   SelfFreeingThread** ASelf = nullptr) {
+    return Launch(std::unique_ptr<SelfFreeingThread>(new SelfFreeingThread(AGone, ARelease, ASelf)));
+  }
+  ~SelfFreeingThread() override { FGone.SetEvent(); }
+
+ protected:
+  void Execute() override {
+    if (FRelease) FRelease->WaitFor(kDeadlineMs);
+  }
+
+ private:
+  SelfFreeingThread(TEvent& AGone, TEvent* ARelease, SelfFreeingThread** ASelf)
+      : FGone(AGone), FRelease(ARelease) {
+    SetFreeOnTerminate(true);
+    if (ASelf) *ASelf = this;
+  }
+  TEvent& FGone;
+  TEvent* FRelease;
+};
+
+TEST(Thread, SelfFreeingThreadDeletesItselfAndHandsOutNoOwner) {
+  TEvent gone(nullptr, true, false, u"gone");
+  EXPECT_EQ(SelfFreeingThread::Create(gone), nullptr);
+  EXPECT_EQ(gone.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+}
+
+// A short body may end and free the object while Launch is still returning: Launch must not
+// touch the object after starting it.
+TEST(Thread, ManyShortSelfFreeingThreads) {
+  for (int round = 0; round < 300; ++round) {
+    TEvent gone(nullptr, true, false, u"gone");
+    ASSERT_EQ(SelfFreeingThread::Create(gone), nullptr);
+    ASSERT_EQ(gone.WaitFor(kDeadlineMs), TWaitResult::wrSignaled) << "round " << round;
+  }
+}
+
+TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
+  TEvent gone(nullptr, true, false, u"gone");
+  TEvent release(nullptr, true, false, u"release");
+  SelfFreeingThread* self = nullptr;
+  SelfFreeingThread::Create(gone, &release, &self);
+  ASSERT_NE(self, nullptr);
+  EXPECT_TRUE(self->FreeOnTerminate());
+  EXPECT_THROW(self->WaitFor(), std::logic_error);  // alive: its body waits for the release
+  release.SetEvent();
+  EXPECT_EQ(gone.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+}
+
+TEST(Sleep, KeepsASteadyCadence) {
+  constexpr int kSteps = 200;
+  const auto start = Clock::now();
+  for (int i = 0; i < kSteps; ++i) TThread::Sleep(1);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 190ms) << "pauses shorter than asked";
+  EXPECT_LT(elapsed, 5s);
+}
+
+TEST(Sleep, WorkBetweenPausesDoesNotStretchThePeriod) {
+  // Half a period of work, then a pause: on a cadence the pause is the other half; added to the
+  // work it would be the whole period. A pause can only overrun, so the short pause needs one
+  // undisturbed try out of a few on a loaded machine, while a stretched one never shows it.
+  std::vector<Clock::duration> pauses;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    TThread::Sleep(100);
+    const auto busyUntil = Clock::now() + 50ms;
+    while (Clock::now() < busyUntil) {
+    }
+    const auto start = Clock::now();
+    TThread::Sleep(100);
+    pauses.push_back(Clock::now() - start);
+    if (pauses.back() < 90ms) return;
+  }
+  ADD_FAILURE() << "every pause after 50 ms of work lasted about a whole period; the first took "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(pauses[0]).count()
+                << " ms";
+}
+
+TEST(Sleep, ALateStepDoesNotSetOffABurst) {
+  TThread::Sleep(1);
+  const auto busyUntil = Clock::now() + 20ms;
+  while (Clock::now() < busyUntil) {
+  }
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    TThread::Sleep(1);
+    EXPECT_GE(Clock::now() - start, 1ms) << "pause " << i << " after the late step was cut short";
+  }
+}
+
+}  // namespace

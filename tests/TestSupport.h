@@ -1,0 +1,82 @@
+#pragma once
+
+// Small helpers shared by the runtime suites: waiting on something another thread records, with a
+// deadline, and threads whose end is awaited with a deadline instead of a bare join.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Generous: a loaded two-core machine under a sanitizer must never reach it by accident.
+inline constexpr auto kDeadline = 10s;
+
+// A value that other threads update and the test waits on.
+template <class T>
+class Guarded {
+ public:
+  template <class F>
+  void Update(F AChange) {
+    {
+      std::lock_guard guard(FLock);
+      AChange(FValue);
+    }
+    FChanged.notify_all();
+  }
+
+  // True once APredicate(value) holds; false if it still does not hold at the deadline.
+  template <class P>
+  bool WaitUntil(P APredicate, Clock::duration ATimeout = kDeadline) {
+    std::unique_lock guard(FLock);
+    return FChanged.wait_for(guard, ATimeout, [&] { return APredicate(std::as_const(FValue)); });
+  }
+
+  T Get() const {
+    std::lock_guard guard(FLock);
+    return FValue;
+  }
+
+ private:
+  mutable std::mutex FLock;
+  std::condition_variable FChanged;
+  T FValue{};
+};
+
+// A std::thread joined with a deadline. A thread still running at the deadline is a hang: the run
+// stops there with a message, rather than stalling until the test driver's timeout.
+class TestThread {
+ public:
+  explicit TestThread(std::function<void()> ABody)
+      : FThread([this, body = std::move(ABody)] {
+          body();
+          FDone.Update([](bool& ADone) { ADone = true; });
+        }) {}
+
+  ~TestThread() { Join(); }
+  TestThread(const TestThread&) = delete;
+  TestThread& operator=(const TestThread&) = delete;
+
+  void Join(Clock::duration ATimeout = kDeadline) {
+    if (!FThread.joinable()) return;
+    if (!FDone.WaitUntil([](bool ADone) { return ADone; }, ATimeout)) {
+      std::fprintf(stderr, "a test thread did not end before its deadline\n");
+      std::abort();
+    }
+    FThread.join();
+  }
+
+ private:
+  Guarded<bool> FDone;  // declared before the thread, which uses it
+  std::thread FThread;
+};
+
+}  // namespace testsupport
