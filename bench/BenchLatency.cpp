@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int64_t kPosts = 2000;
 constexpr auto kPeriod = std::chrono::milliseconds(1);
+constexpr int kRepetitions = 7;  // default; --benchmark_repetitions overrides
 constexpr Route kRoutes[] = {Route::Loop, Route::ServeUntil, Route::QtHosted, Route::Qt};
 
 struct Sink {
@@ -63,7 +64,6 @@ void Register() {
                                    }
                                  })
         ->Iterations(1)
-        ->Repetitions(5)
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }
@@ -92,7 +92,7 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::vector<char*> args = WithInterleaving(argc, argv);
+  std::vector<char*> args = WithDefaults(argc, argv, kRepetitions);
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

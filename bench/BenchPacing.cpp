@@ -21,7 +21,7 @@ using namespace bench;
 namespace {
 
 constexpr std::int32_t kSteps = 1000;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 5;  // default; --benchmark_repetitions overrides
 constexpr const char* kWorkers = "TWorkThread";
 constexpr const char* kPlain = "sleep_for";
 
@@ -139,19 +139,17 @@ BENCHMARK(BM_Workers)
     ->Name("pacing/TWorkThread")
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain)
     ->Name("pacing/sleep_for")
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = WithInterleaving(argc, argv);
+  std::vector<char*> args = WithDefaults(argc, argv, kRepetitions);
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -27,6 +27,7 @@ namespace {
 
 constexpr std::int64_t kCallsPerProducer = 200'000;
 constexpr int kMemoryProducers = 8;
+constexpr int kRepetitions = 5;                      // default; --benchmark_repetitions overrides
 constexpr std::u16string_view kText = u"1:Num:100";  // too long for the string's inline buffer
 constexpr Route kRoutes[] = {Route::Loop, Route::ServeUntil, Route::QtHosted, Route::Qt};
 
@@ -62,8 +63,9 @@ double Flood(Route ARoute, int AProducers, bool AAllPending = false) {
   if (AAllPending) crew.Join();
   channel.Drain();
   const double seconds = Seconds(Clock::now() - start);
-  if (sink.chars != static_cast<std::size_t>(sink.total) * kText.size())
+  if (sink.chars != static_cast<std::size_t>(sink.total) * kText.size()) {
     Fail("text lost on the way");
+  }
   return seconds;
 }
 
@@ -145,7 +147,6 @@ void Register() {
                                    })
           ->UseManualTime()
           ->Iterations(1)
-          ->Repetitions(5)
           ->ReportAggregatesOnly(true)
           ->Unit(benchmark::kMillisecond);
     }
@@ -164,7 +165,6 @@ void Register() {
                                      }
                                    })
           ->Iterations(1)
-          ->Repetitions(3)
           ->ReportAggregatesOnly(true)
           ->Unit(benchmark::kMillisecond);
     }
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--memory-child") == 0) {
     return MemoryChild(argv[2], argv[3]);
   }
-  std::vector<char*> args = WithInterleaving(argc, argv);
+  std::vector<char*> args = WithDefaults(argc, argv, kRepetitions);
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

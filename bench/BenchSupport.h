@@ -41,7 +41,10 @@ inline double Percentile(std::vector<double> AValues, double AFraction) {
   return AValues[k];
 }
 inline double Median(std::vector<double> AValues) {
-  return Percentile(std::move(AValues), 0.5);
+  if (AValues.empty()) return 0;
+  std::sort(AValues.begin(), AValues.end());
+  const std::size_t mid = AValues.size() / 2;
+  return AValues.size() % 2 != 0 ? AValues[mid] : (AValues[mid - 1] + AValues[mid]) / 2;
 }
 
 // One value per repetition under a key, for the side-by-side summary printed after the run.
@@ -61,13 +64,17 @@ inline const char* Verdict(bool AMet) {
   return AMet ? "met" : "NOT MET";
 }
 
-// Google Benchmark's arguments, null-terminated, with the repetitions of different benchmarks
-// interleaved, unless the command line says otherwise (the last setting wins): drift of a noisy
-// machine then spreads over all of them instead of favouring whichever ran first.
-inline std::vector<char*> WithInterleaving(int argc, char** argv) {
+// Google Benchmark's arguments, null-terminated, with this program's defaults in front (the last
+// setting wins, so the command line overrides them): ARepetitions repetitions of each benchmark,
+// interleaved, so drift of a noisy machine spreads over all of them instead of favouring whichever
+// ran first.
+inline std::vector<char*> WithDefaults(int argc, char** argv, int ARepetitions) {
+  static std::string repetitions;
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  repetitions = "--benchmark_repetitions=" + std::to_string(ARepetitions);
   std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  const auto front = args.begin() + (argc > 0 ? 1 : 0);
+  args.insert(front, {interleave, repetitions.data()});
   args.push_back(nullptr);  // argv[argc]
   return args;
 }

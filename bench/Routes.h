@@ -7,14 +7,16 @@
 //    a condition variable; the loop blocks on it and then serves everything with ServePending.
 //  - ServeUntil: our queue served by a main thread blocked in TCallQueue::ServeUntil (what
 //    TThread::WaitFor does there); each post that finds the list empty wakes it.
-//  - QtHosted: our queue inside Qt's event loop: the wake hook posts one queued Qt call that runs
-//    ServePending, as a Qt UI backend would.
+//  - QtHosted: our queue inside Qt's event loop, the way the Qt UI backend pumps it: the wake hook
+//    posts one event (while none is pending) whose handler runs ServePending.
 //  - Qt: Qt's own queued invocation, one QMetaObject::invokeMethod per call.
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -38,6 +40,22 @@ inline const char* RouteName(Route ARoute) {
   }
   return "?";
 }
+
+// The main thread's receiver: Qt's queued calls run on it, and so do the serve events.
+class Receiver : public QObject {
+ public:
+  static QEvent::Type ServeEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  bool event(QEvent* AEvent) override {
+    if (AEvent->type() != ServeEvent()) return QObject::event(AEvent);
+    servePending.store(false);  // before serving: a post after the snapshot needs a new event
+    TCallQueue::ServePending();
+    return true;
+  }
+  std::atomic<bool> servePending{false};
+};
 
 class Channel {
  public:
@@ -101,13 +119,13 @@ class Channel {
     self->FWake.notify_one();
   }
   static void WakeQt(void* ASelf) {
-    QMetaObject::invokeMethod(
-        &static_cast<Channel*>(ASelf)->FReceiver, [] { TCallQueue::ServePending(); },
-        Qt::QueuedConnection);
+    Receiver& receiver = static_cast<Channel*>(ASelf)->FReceiver;
+    if (receiver.servePending.exchange(true)) return;
+    QCoreApplication::postEvent(&receiver, new QEvent(Receiver::ServeEvent()));
   }
 
   const Route FRoute;
-  QObject FReceiver;  // lives on the main thread: its queued calls run there
+  Receiver FReceiver;  // destroyed after Shutdown, dropping a serve event not yet delivered
   QEventLoop FLoop;
   bool FFinished = false;  // main thread only
   std::mutex FLock;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every suite: native debug, then the runtime and form suites under
-# ThreadSanitizer and AddressSanitizer. Any failure or sanitizer report fails the run.
+# Builds everything and runs every suite: the native debug build (with the end-to-end test in a
+# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, then the
+# 32-bit Windows build and its suites under Wine. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
-  "${E2E_PACKAGES[@]}"
+  "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
 for preset in debug tsan asan; do
@@ -14,3 +15,8 @@ for preset in debug tsan asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== win32"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -23,6 +24,9 @@ struct ParseCase {
   String text;
   std::int32_t expected;
 };
+void PrintTo(const ParseCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
 
 class StrToIntDefCases : public testing::TestWithParam<ParseCase> {};
 
@@ -37,29 +41,28 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Zero", u"0", 0}, ParseCase{"NegativeZero", u"-0", 0},
         ParseCase{"PlusSign", u"+5", 5}, ParseCase{"MinusSign", u"-5", -5},
         ParseCase{"LeadingSpaceSkipped", u" 7", 7}, ParseCase{"ManyLeadingSpaces", u"   7", 7},
-        ParseCase{"TabIsNotASpace", u"\t7", kDef},
-        ParseCase{"TrailingSpaceRejected", u"7 ", kDef},
-        ParseCase{"SpaceAfterSignRejected", u"- 7", kDef},
-        ParseCase{"LeadingZeros", u"007", 7}, ParseCase{"SixtyFiveThousand", u"65536", 65536},
-        ParseCase{"MaxDecimal", u"2147483647", kMax},
-        ParseCase{"MinDecimal", u"-2147483648", kMin},
+        ParseCase{"TabIsNotASpace", u"\t7", kDef}, ParseCase{"TrailingSpaceRejected", u"7 ", kDef},
+        ParseCase{"SpaceAfterSignRejected", u"- 7", kDef}, ParseCase{"LeadingZeros", u"007", 7},
+        ParseCase{"SixtyFiveThousand", u"65536", 65536},
+        ParseCase{"MaxDecimal", u"2147483647", kMax}, ParseCase{"MinDecimal", u"-2147483648", kMin},
         ParseCase{"OnePastMaxRejected", u"2147483648", kDef},
         ParseCase{"OnePastMinRejected", u"-2147483649", kDef},
         ParseCase{"FarPastMaxRejected", u"99999999999", kDef},
         ParseCase{"MaxBehindLeadingZerosFits", u"0000000000002147483647", kMax},
         ParseCase{"TenThousandZerosThenOneDoNotOverflow", String(10000, u'0') + u"1", 1},
         ParseCase{"TenThousandNinesRejectedWithoutOverflow", String(10000, u'9'), kDef},
+        ParseCase{"TwoToThe64PlusFiveDoesNotWrapToFive", u"18446744073709551621", kDef},
         ParseCase{"HexDollar", u"$10", 16}, ParseCase{"HexLowerX", u"x10", 16},
         ParseCase{"HexUpperX", u"X10", 16}, ParseCase{"HexZeroLowerX", u"0x10", 16},
         ParseCase{"HexZeroUpperX", u"0X10", 16}, ParseCase{"HexMixedCaseDigits", u"$aBcD", 0xABCD},
         ParseCase{"HexAllOnesIsMinusOne", u"$FFFFFFFF", -1},
         ParseCase{"HexTopBitIsMin", u"$80000000", kMin},
-        ParseCase{"HexMaxPositive", u"0x7FFFFFFF", kMax},
-        ParseCase{"HexNegated", u"-$1", -1}, ParseCase{"HexNegatedAllOnes", u"-$FFFFFFFF", 1},
-        ParseCase{"HexNegatedZeroX", u"-0x10", -16},
-        ParseCase{"HexWithSpaceBefore", u" $10", 16},
+        ParseCase{"HexMaxPositive", u"0x7FFFFFFF", kMax}, ParseCase{"HexNegated", u"-$1", -1},
+        ParseCase{"HexNegatedAllOnes", u"-$FFFFFFFF", 1},
+        ParseCase{"HexNegatedZeroX", u"-0x10", -16}, ParseCase{"HexWithSpaceBefore", u" $10", 16},
         ParseCase{"HexLeadingZerosFit", u"$000000000000FFFFFFFF", -1},
         ParseCase{"HexNineDigitsRejected", u"$100000000", kDef},
+        ParseCase{"HexTwoToThe64PlusFiveDoesNotWrapToFive", u"$10000000000000005", kDef},
         ParseCase{"HexTenThousandFsRejectedWithoutOverflow", u"$" + String(10000, u'F'), kDef},
         ParseCase{"LoneZeroXPrefix", u"0x", kDef}, ParseCase{"LoneDollar", u"$", kDef},
         ParseCase{"LoneX", u"x", kDef}, ParseCase{"LoneMinus", u"-", kDef},
@@ -69,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SignAfterHexPrefix", u"$-1", kDef}, ParseCase{"DoubleSign", u"--1", kDef},
         ParseCase{"PlusMinus", u"+-1", kDef}, ParseCase{"Exponent", u"1e3", kDef},
         ParseCase{"Letters", u"abc", kDef}, ParseCase{"DecimalPoint", u"1.0", kDef},
-        ParseCase{"HexDigitsWithoutPrefix", u"1A", kDef},
-        ParseCase{"DoublePrefix", u"$0x1", kDef},
+        ParseCase{"HexDigitsWithoutPrefix", u"1A", kDef}, ParseCase{"DoublePrefix", u"$0x1", kDef},
         ParseCase{"FullWidthDigit", u"\uFF17", kDef}),
     [](const testing::TestParamInfo<ParseCase>& AInfo) { return std::string(AInfo.param.name); });
 
@@ -79,6 +81,9 @@ struct FormatCase {
   std::int32_t value;
   String text;
 };
+void PrintTo(const FormatCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
 
 class IntToStrCases : public testing::TestWithParam<FormatCase> {};
 
@@ -88,16 +93,13 @@ TEST_P(IntToStrCases, WritesDecimalAndParsesBack) {
   EXPECT_EQ(StrToIntDef(c.text, kDef), c.value) << "the two conversions agree";
 }
 
-INSTANTIATE_TEST_SUITE_P(Value, IntToStrCases,
-                         testing::Values(FormatCase{"Zero", 0, u"0"}, FormatCase{"One", 1, u"1"},
-                                         FormatCase{"MinusOne", -1, u"-1"},
-                                         FormatCase{"Hundred", 100, u"100"},
-                                         FormatCase{"Max", kMax, u"2147483647"},
-                                         FormatCase{"MinHasNoPositiveCounterpart", kMin,
-                                                    u"-2147483648"}),
-                         [](const testing::TestParamInfo<FormatCase>& AInfo) {
-                           return std::string(AInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Value, IntToStrCases,
+    testing::Values(FormatCase{"Zero", 0, u"0"}, FormatCase{"One", 1, u"1"},
+                    FormatCase{"MinusOne", -1, u"-1"}, FormatCase{"Hundred", 100, u"100"},
+                    FormatCase{"Max", kMax, u"2147483647"},
+                    FormatCase{"MinHasNoPositiveCounterpart", kMin, u"-2147483648"}),
+    [](const testing::TestParamInfo<FormatCase>& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(AddWrap, SumOfOneTo65536WrapsLikeThirtyTwoBitHardware) {
   std::int32_t sum = 0;
@@ -122,12 +124,17 @@ TEST(Utf8, ChineseTextRoundTrips) {
 TEST(Utf8, CharacterOutsideTheBasicPlaneRoundTripsAsOnePair) {
   const String text = u"a\U0001F600b";
   ASSERT_EQ(text.size(), 4u);
-  EXPECT_EQ(ToUtf8(text), "a\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(ToUtf8(text),
+            "a\xF0\x9F\x98\x80"
+            "b");
   EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
 }
 
 TEST(Utf8, UnpairedSurrogateBecomesReplacementCharacter) {
-  EXPECT_EQ(ToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUtf8(u"a\xD800"
+                   u"b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(ToUtf8(u"a\xDC00"), "a\xEF\xBF\xBD");
 }
 
@@ -135,6 +142,9 @@ struct BadUtf8Case {
   const char* name;
   std::string bytes;  // placed between "a" and "b"
 };
+void PrintTo(const BadUtf8Case& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
 
 class BadUtf8Cases : public testing::TestWithParam<BadUtf8Case> {};
 
@@ -150,15 +160,16 @@ TEST_P(BadUtf8Cases, BecomesReplacementCharactersAndKeepsItsNeighbours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, BadUtf8Cases,
-    testing::Values(BadUtf8Case{"LoneContinuationByte", "\x80"},
-                    BadUtf8Case{"InvalidByteFF", "\xFF"},
-                    BadUtf8Case{"TruncatedThreeByteSequence", "\xE7\xBA"},
-                    BadUtf8Case{"OverlongSlash", "\xC0\xAF"},
-                    BadUtf8Case{"EncodedSurrogate", "\xED\xA0\x80"},
-                    BadUtf8Case{"BeyondUnicode", "\xF4\x90\x80\x80"}),
-    [](const testing::TestParamInfo<BadUtf8Case>& AInfo) { return std::string(AInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, BadUtf8Cases,
+                         testing::Values(BadUtf8Case{"LoneContinuationByte", "\x80"},
+                                         BadUtf8Case{"InvalidByteFF", "\xFF"},
+                                         BadUtf8Case{"TruncatedThreeByteSequence", "\xE7\xBA"},
+                                         BadUtf8Case{"OverlongSlash", "\xC0\xAF"},
+                                         BadUtf8Case{"EncodedSurrogate", "\xED\xA0\x80"},
+                                         BadUtf8Case{"BeyondUnicode", "\xF4\x90\x80\x80"}),
+                         [](const testing::TestParamInfo<BadUtf8Case>& AInfo) {
+                           return std::string(AInfo.param.name);
+                         });
 
 bool IsUpperHex(char16_t AChar) {
   return (AChar >= u'0' && AChar <= u'9') || (AChar >= u'A' && AChar <= u'F');

@@ -658,7 +658,7 @@ TEST_F(ProgramLayouts, MainFormHasEveryValueOfBothLayouts) {
   EXPECT_EQ(form->ClientWidth(), 350);
   EXPECT_EQ(form->ClientHeight(), 325);
   EXPECT_EQ(form->Color(), clBtnFace);
-  EXPECT_EQ(form->Font(), (TFont{u"Tahoma", -11, DEFAULT_CHARSET, clWindowText, 0}));
+  EXPECT_EQ(form->Font(), (TFont{u"Tahoma", -11, kDefaultCharset, clWindowText, 0}));
   EXPECT_TRUE(form->OnCreate());
   EXPECT_TRUE(form->OnDestroy());
 

@@ -17,22 +17,46 @@ using namespace testsupport;
 
 constexpr std::uint32_t kDeadlineMs = 10'000;
 
+// Threads that each wait once on an event and count their release.
+class Waiters {
+ public:
+  Waiters(TEvent& AEvent, int ACount, std::uint32_t ATimeoutMs) {
+    for (int i = 0; i < ACount; ++i) {
+      FThreads.push_back(std::make_unique<TestThread>([this, &AEvent, ATimeoutMs] {
+        FArrived.Update([](int& ACount) { ++ACount; });
+        if (AEvent.WaitFor(ATimeoutMs) == TWaitResult::wrSignaled) {
+          FReleased.Update([](int& ACount) { ++ACount; });
+        }
+      }));
+    }
+    FArrived.WaitUntil([ACount](int AArrived) { return AArrived == ACount; });
+    // Nobody passes an unsignalled event; the pause also lets every waiter block in its wait.
+    EXPECT_FALSE(FReleased.WaitUntil([](int AReleased) { return AReleased > 0; }, 20ms));
+  }
+
+  bool WaitForReleased(int ACount) {
+    return FReleased.WaitUntil([ACount](int AReleased) { return AReleased >= ACount; });
+  }
+  int Released() const { return FReleased.Get(); }
+  void Join() {
+    for (auto& thread : FThreads) thread->Join();
+  }
+
+ private:
+  Guarded<int> FArrived;
+  Guarded<int> FReleased;
+  std::vector<std::unique_ptr<TestThread>> FThreads;
+};
+
 TEST(Event, ManualResetStaysSignalledForEveryWaiterUntilReset) {
   TEvent event(nullptr, true, false, u"manual");
   EXPECT_EQ(event.WaitFor(0), TWaitResult::wrTimeout);
 
-  Guarded<int> released;
-  std::vector<std::unique_ptr<TestThread>> waiters;
-  for (int i = 0; i < 4; ++i) {
-    waiters.push_back(std::make_unique<TestThread>([&] {
-      if (event.WaitFor(kDeadlineMs) == TWaitResult::wrSignaled) {
-        released.Update([](int& ACount) { ++ACount; });
-      }
-    }));
-  }
+  // No timeout: a set that wakes only some of them must not be covered up by one.
+  Waiters waiters(event, 4, TEvent::Infinite);
   event.SetEvent();
-  EXPECT_TRUE(released.WaitUntil([](int ACount) { return ACount == 4; }));
-  for (auto& waiter : waiters) waiter->Join();
+  EXPECT_TRUE(waiters.WaitForReleased(4)) << "one set must release every waiter";
+  waiters.Join();
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(event.WaitFor(0), TWaitResult::wrSignaled) << i;
   event.ResetEvent();
@@ -42,20 +66,13 @@ TEST(Event, ManualResetStaysSignalledForEveryWaiterUntilReset) {
 TEST(Event, AutoResetReleasesOneWaiterPerSet) {
   TEvent event(nullptr, false, false, u"auto");
   constexpr int kWaiters = 4;
-  Guarded<int> released;
-  std::vector<std::unique_ptr<TestThread>> waiters;
-  for (int i = 0; i < kWaiters; ++i) {
-    waiters.push_back(std::make_unique<TestThread>([&] {
-      ASSERT_EQ(event.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
-      released.Update([](int& ACount) { ++ACount; });
-    }));
-  }
+  Waiters waiters(event, kWaiters, kDeadlineMs);
   for (int set = 1; set <= kWaiters; ++set) {
     event.SetEvent();
-    ASSERT_TRUE(released.WaitUntil([set](int ACount) { return ACount >= set; })) << set;
-    EXPECT_EQ(released.Get(), set) << "one set released more than one waiter";
+    ASSERT_TRUE(waiters.WaitForReleased(set)) << set;
+    EXPECT_EQ(waiters.Released(), set) << "one set released more than one waiter";
   }
-  for (auto& waiter : waiters) waiter->Join();
+  waiters.Join();
   EXPECT_EQ(event.WaitFor(0), TWaitResult::wrTimeout) << "every set was used up by its waiter";
 }
 

@@ -1,1 +1,524 @@
+// The main-thread call queue, point by point: one ordered list, serving from the message loop and
+// from a wait, synchronous calls, calls made on the main thread, shutdown, nesting and failures.
+// The test's own thread is the queue's main thread.
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TCallQueue.h"
+#include "TEvent.h"
+#include "TThread.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr std::uint32_t kDeadlineMs = 10'000;
+const std::chrono::milliseconds kServeLimit = kDeadline;
+
+struct CallFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<int> Iota(int ACount) {
+  std::vector<int> values(static_cast<std::size_t>(ACount));
+  std::iota(values.begin(), values.end(), 0);
+  return values;
+}
+
+// Runs AProducer on a thread of its own and waits for it to end: everything it posted is pending.
+void FromAnotherThread(std::function<void()> AProducer) {
+  TestThread(std::move(AProducer)).Join();
+}
+
+// Opens the queue for each test with a wake-up hook that counts, as the UI backend's would.
+class CallQueueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TCallQueue::Initialize();
+    TCallQueue::SetWakeHook(&CallQueueTest::OnWake, this);
+  }
+
+  void TearDown() override {
+    if (TCallQueue::IsOpen()) TCallQueue::Shutdown();
+  }
+
+  int Wakes() const { return FWakes.Get(); }
+  bool WaitForWakes(int ACount) {
+    return FWakes.WaitUntil([ACount](int AWakes) { return AWakes >= ACount; });
+  }
+
+  // The message loop: one ServePending per wake-up, until ADone holds on the main thread.
+  bool ServeLikeTheMessageLoopUntil(const std::function<bool()>& ADone) {
+    int seen = 0;
+    while (!ADone()) {
+      if (!FWakes.WaitUntil([seen](int AWakes) { return AWakes > seen; })) return false;
+      seen = FWakes.Get();
+      TCallQueue::ServePending();
+    }
+    return true;
+  }
+
+ private:
+  static void OnWake(void* AContext) {
+    static_cast<CallQueueTest*>(AContext)->FWakes.Update([](int& AWakes) { ++AWakes; });
+  }
+
+  Guarded<int> FWakes;
+};
+
+TEST_F(CallQueueTest, OpensOnceAndKnowsItsMainThread) {
+  EXPECT_TRUE(TCallQueue::IsOpen());
+  EXPECT_TRUE(TCallQueue::IsMainThread());
+  EXPECT_THROW(TCallQueue::Initialize(), std::logic_error);
+  bool otherIsMain = true;
+  FromAnotherThread([&] { otherIsMain = TCallQueue::IsMainThread(); });
+  EXPECT_FALSE(otherIsMain);
+}
+
+// 1. One list.
+
+TEST_F(CallQueueTest, EachThreadsCallsRunInItsOrderAndASendRunsAfterItsEarlierPosts) {
+  constexpr int kProducers = 4;
+  constexpr int kCalls = 400;
+  std::vector<int> next(kProducers, 0);  // per producer, touched only by calls on the main thread
+  int ran = 0;
+  int outOfOrder = 0;
+  int notOnMain = 0;
+  {
+    std::vector<std::unique_ptr<TestThread>> producers;
+    for (int p = 0; p < kProducers; ++p) {
+      producers.push_back(std::make_unique<TestThread>([&, p] {
+        for (int k = 0; k < kCalls; ++k) {
+          const auto call = [&, p, k] {
+            if (next[p] != k) ++outOfOrder;
+            if (!TCallQueue::IsMainThread()) ++notOnMain;
+            next[p] = k + 1;
+            ++ran;
+          };
+          if (k % 25 == 24) {
+            TCallQueue::Send(call);
+            // Returned only once it ran, after every earlier post of this thread.
+            EXPECT_EQ(next[p], k + 1) << "producer " << p;
+          } else {
+            TCallQueue::Post(call);
+          }
+        }
+      }));
+    }
+    ASSERT_TRUE(ServeLikeTheMessageLoopUntil([&] { return ran == kProducers * kCalls; }));
+  }
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(notOnMain, 0);
+}
+
+TEST_F(CallQueueTest, CallsFromDifferentThreadsRunInTheOrderTheyWerePosted) {
+  // A baton passes round the threads; whoever holds it posts (or sends) the next ticket, so the
+  // tickets enter the list in a known order across threads.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 50;
+  std::vector<std::unique_ptr<TEvent>> turn;
+  for (int t = 0; t < kThreads; ++t) {
+    turn.push_back(std::make_unique<TEvent>(nullptr, false, false, u"turn"));
+  }
+  std::vector<int> order;  // main thread only
+  {
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.push_back(std::make_unique<TestThread>([&, t] {
+        for (int r = 0; r < kRounds; ++r) {
+          ASSERT_EQ(turn[static_cast<std::size_t>(t)]->WaitFor(kDeadlineMs),
+                    TWaitResult::wrSignaled);
+          const int ticket = r * kThreads + t;
+          const auto call = [&order, ticket] { order.push_back(ticket); };
+          if (ticket % 3 == 0) {
+            TCallQueue::Send(call);
+          } else {
+            TCallQueue::Post(call);
+          }
+          turn[static_cast<std::size_t>((t + 1) % kThreads)]->SetEvent();
+        }
+      }));
+    }
+    turn[0]->SetEvent();
+    ASSERT_TRUE(ServeLikeTheMessageLoopUntil(
+        [&] { return order.size() == static_cast<std::size_t>(kThreads * kRounds); }));
+  }
+  EXPECT_EQ(order, Iota(kThreads * kRounds));
+}
+
+// 2. Serving.
+
+TEST_F(CallQueueTest, ManyPostsWhileNothingIsServedWakeTheLoopOnce) {
+  std::vector<int> order;
+  std::thread::id poster;
+  FromAnotherThread([&] {
+    poster = std::this_thread::get_id();
+    for (int k = 0; k < 100; ++k) TCallQueue::Post([&order, k] { order.push_back(k); });
+  });
+  EXPECT_EQ(Wakes(), 1);
+  EXPECT_TRUE(order.empty()) << "nothing runs off the main thread or before it serves";
+
+  EXPECT_TRUE(TCallQueue::ServePending()) << "one wake-up serves everything pending";
+  EXPECT_EQ(order, Iota(100));
+  EXPECT_FALSE(TCallQueue::ServePending());
+
+  FromAnotherThread([&] { TCallQueue::Post([&order] { order.push_back(100); }); });
+  EXPECT_EQ(Wakes(), 2) << "the first post after serving wakes the loop again";
+  TCallQueue::ServePending();
+  EXPECT_EQ(order.size(), 101u);
+}
+
+TEST_F(CallQueueTest, WakeUpHookRunsOnThePostingThread) {
+  std::atomic<int> hookOnPoster{0};
+  struct Context {
+    std::thread::id poster;
+    std::atomic<int>* hits;
+  } context{{}, &hookOnPoster};
+  TCallQueue::SetWakeHook(
+      [](void* AContext) {
+        auto* c = static_cast<Context*>(AContext);
+        if (c->poster == std::this_thread::get_id()) c->hits->fetch_add(1);
+      },
+      &context);
+  FromAnotherThread([&] {
+    context.poster = std::this_thread::get_id();
+    TCallQueue::Post([] {});
+  });
+  EXPECT_EQ(hookOnPoster.load(), 1);
+  TCallQueue::ServePending();
+  TCallQueue::SetWakeHook(nullptr, nullptr);  // the context goes now
+}
+
+// A steady stream of posts must not keep one ServePending from returning to the message loop.
+TEST_F(CallQueueTest, ServePendingRunsOnlyWhatWasPendingWhenItStarted) {
+  bool late = false;
+  FromAnotherThread([&] {
+    TCallQueue::Post([&] {
+      // Runs on the main thread, inside ServePending: another thread posts now.
+      FromAnotherThread([&] { TCallQueue::Post([&] { late = true; }); });
+    });
+  });
+  EXPECT_TRUE(TCallQueue::ServePending());
+  EXPECT_FALSE(late);
+  EXPECT_EQ(Wakes(), 2) << "the late call has no wake-up of its own";
+  EXPECT_TRUE(TCallQueue::ServePending());
+  EXPECT_TRUE(late);
+}
+
+TEST_F(CallQueueTest, ServeUntilRunsCallsAsTheyArriveAndReturnsWhenItsConditionHolds) {
+  std::atomic<bool> done{false};
+  int ran = 0;
+  TestThread producer([&] {
+    for (int k = 0; k < 5; ++k) TCallQueue::Send([&] { ++ran; });  // each needs the main thread
+    done.store(true);
+    TCallQueue::NotifyMain();
+  });
+  EXPECT_TRUE(TCallQueue::ServeUntil([&] { return done.load(); }, kServeLimit));
+  producer.Join();
+  EXPECT_EQ(ran, 5);
+}
+
+TEST_F(CallQueueTest, ServeUntilChecksItsConditionBeforeEachCall) {
+  int ran = 0;
+  FromAnotherThread([&] {
+    for (int k = 0; k < 3; ++k) TCallQueue::Post([&] { ++ran; });
+  });
+  EXPECT_TRUE(TCallQueue::ServeUntil([&] { return ran == 1; }, kServeLimit));
+  EXPECT_EQ(ran, 1) << "ran past its condition";
+  EXPECT_TRUE(TCallQueue::ServePending()) << "the rest stayed pending";
+  EXPECT_EQ(ran, 3);
+}
+
+TEST_F(CallQueueTest, ServeUntilGivesUpAtItsTimeout) {
+  const auto start = Clock::now();
+  EXPECT_FALSE(TCallQueue::ServeUntil([] { return false; }, std::chrono::milliseconds(30)));
+  EXPECT_GE(Clock::now() - start, 29ms);
+}
+
+TEST_F(CallQueueTest, NotifyMainMakesServeUntilCheckAgain) {
+  std::atomic<bool> done{false};
+  TestThread other([&] {
+    done.store(true);
+    TCallQueue::NotifyMain();
+  });
+  EXPECT_TRUE(TCallQueue::ServeUntil([&] { return done.load(); }, kServeLimit));
+}
+
+TEST_F(CallQueueTest, WaitForOnTheMainThreadServesTheThreadsPostsAndSends) {
+  std::vector<int> order;
+  auto thread = BodyThread::Create([&](BodyThread&) {
+    for (int k = 0; k < 20; ++k) {
+      const auto call = [&order, k] { order.push_back(k); };
+      if (k % 4 == 3) {
+        TCallQueue::Send(call);  // would deadlock if the waiting main thread did not serve
+      } else {
+        TCallQueue::Post(call);
+      }
+    }
+  });
+  thread->WaitFor();
+  EXPECT_EQ(order, Iota(20)) << "the last call was a Send: everything before it ran too";
+}
+
+TEST_F(CallQueueTest, WaitForReturnsOnceTheThreadHasEndedWithoutRunningWhatIsPending) {
+  bool sent = false;
+  bool later = false;
+  auto thread = BodyThread::Create([&](BodyThread&) { TCallQueue::Send([&] { sent = true; }); });
+  ASSERT_TRUE(TCallQueue::ServeUntil([&] { return thread->Finished(); }, kServeLimit));
+  EXPECT_TRUE(sent);
+
+  FromAnotherThread([&] { TCallQueue::Post([&] { later = true; }); });
+  thread->WaitFor();
+  EXPECT_FALSE(later) << "the wait ran a pending call although the thread had ended";
+  EXPECT_TRUE(TCallQueue::ServePending());
+  EXPECT_TRUE(later);
+}
+
+// 3. Synchronous calls.
+
+TEST_F(CallQueueTest, SendReturnsOnlyOnceTheCallHasRunOnTheMainThread) {
+  const std::thread::id mainId = std::this_thread::get_id();
+  std::thread::id ranOn;
+  int value = 0;  // plain: the Send's return must order the call's write before the read
+  std::atomic<bool> done{false};
+  TestThread sender([&] {
+    TCallQueue::Send([&] {
+      ranOn = std::this_thread::get_id();
+      value = 5;
+    });
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(ranOn, mainId);
+    done.store(true);
+    TCallQueue::NotifyMain();
+  });
+  EXPECT_TRUE(TCallQueue::ServeUntil([&] { return done.load(); }, kServeLimit));
+}
+
+TEST_F(CallQueueTest, AnExceptionThrownBySentCallReachesTheSender) {
+  std::atomic<bool> done{false};
+  TestThread sender([&] {
+    try {
+      TCallQueue::Send([] { throw CallFailure("sent call failed"); });
+      ADD_FAILURE() << "no exception reached the sender";
+    } catch (const CallFailure& e) {
+      EXPECT_STREQ(e.what(), "sent call failed");
+    }
+    int after = 0;
+    TCallQueue::Send([&] { after = 1; });  // the queue still works
+    EXPECT_EQ(after, 1);
+    done.store(true);
+    TCallQueue::NotifyMain();
+  });
+  EXPECT_TRUE(TCallQueue::ServeUntil([&] { return done.load(); }, kServeLimit))
+      << "the failure escaped to the main thread";
+}
+
+// 4. Calls made on the main thread.
+
+TEST_F(CallQueueTest, CallsMadeOnTheMainThreadRunAtOnce) {
+  int ran = 0;
+  TCallQueue::Post([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+  TCallQueue::Send([&] { ++ran; });
+  EXPECT_EQ(ran, 2);
+  EXPECT_THROW(TCallQueue::Send([] { throw CallFailure("at once"); }), CallFailure);
+  TCallQueue::Post([&] {
+    TCallQueue::Post([&] { ++ran; });  // no lock held: a call may post again
+    EXPECT_EQ(ran, 3);
+  });
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(Wakes(), 0);
+  EXPECT_FALSE(TCallQueue::ServePending()) << "nothing was queued";
+}
+
+// 5. Shutdown.
+
+TEST_F(CallQueueTest, ShutdownDiscardsPendingPostsWithoutRunningThem) {
+  const auto token = std::make_shared<int>(0);
+  int ran = 0;
+  FromAnotherThread([&] {
+    for (int k = 0; k < 10; ++k) TCallQueue::Post([&ran, token] { ++ran; });
+  });
+  EXPECT_EQ(token.use_count(), 11);
+  TCallQueue::Shutdown();
+  EXPECT_EQ(token.use_count(), 1) << "discarded calls were not destroyed";
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(TCallQueue::IsOpen());
+}
+
+TEST_F(CallQueueTest, ShutdownReleasesAThreadBlockedInSend) {
+  bool ran = false;
+  Guarded<int> outcome;  // 1 ran, 2 discarded
+  TestThread sender([&] {
+    try {
+      TCallQueue::Send([&] { ran = true; });
+      outcome.Update([](int& AOutcome) { AOutcome = 1; });
+    } catch (const ECallDiscarded&) {
+      outcome.Update([](int& AOutcome) { AOutcome = 2; });
+    }
+  });
+  ASSERT_TRUE(WaitForWakes(1)) << "the synchronous call never entered the list";
+  TCallQueue::Shutdown();
+  EXPECT_TRUE(outcome.WaitUntil([](int AOutcome) { return AOutcome != 0; }))
+      << "the sender is still blocked";
+  sender.Join();
+  EXPECT_EQ(outcome.Get(), 2);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(CallQueueTest, AfterShutdownPostDiscardsAndSendThrowsOnEveryThread) {
+  TCallQueue::Shutdown();
+  const auto token = std::make_shared<int>(0);
+  bool ran = false;
+
+  TCallQueue::Post([&ran, token] { ran = true; });
+  EXPECT_EQ(token.use_count(), 1);
+  EXPECT_THROW(TCallQueue::Send([&] { ran = true; }), ECallDiscarded);
+
+  FromAnotherThread([&] {
+    TCallQueue::Post([&ran, token] { ran = true; });
+    EXPECT_EQ(token.use_count(), 1);
+    EXPECT_THROW(TCallQueue::Send([&] { ran = true; }), ECallDiscarded);
+  });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(Wakes(), 0);
+}
+
+// Regression: producers posting in a tight loop while the main thread shuts the queue down. Every
+// call is run or destroyed, every sender returns or is released, and the hook's target may go
+// the moment Shutdown returns. Several rounds, each with a fresh queue and hook target.
+TEST_F(CallQueueTest, ShutdownWhileProducersPost) {
+  constexpr int kProducers = 4;
+  constexpr int kRounds = 10;
+  struct HookTarget {
+    std::atomic<int> calls{0};  // touched first, so a sanitizer sees a late call at once
+    Guarded<int> wakes;
+    static void OnWake(void* AContext) {
+      // A hook that takes a little while keeps a call in flight when Shutdown comes.
+      const auto until = Clock::now() + 20us;
+      while (Clock::now() < until) {
+      }
+      auto* target = static_cast<HookTarget*>(AContext);
+      target->calls.fetch_add(1);
+      target->wakes.Update([](int& AWakes) { ++AWakes; });
+    }
+  };
+  TCallQueue::Shutdown();  // the fixture's queue; each round opens its own
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    TCallQueue::Initialize();
+    auto target = std::make_unique<HookTarget>();
+    TCallQueue::SetWakeHook(&HookTarget::OnWake, target.get());
+    const auto token = std::make_shared<int>(0);
+    int ran = 0;
+    std::atomic<int> released{0};
+    std::vector<std::unique_ptr<TestThread>> producers;
+    for (int p = 0; p < kProducers; ++p) {
+      producers.push_back(std::make_unique<TestThread>([&, token] {
+        for (int k = 0;; ++k) {
+          if (k % 16 != 15) {
+            TCallQueue::Post([&ran, token] { ++ran; });
+            continue;
+          }
+          try {
+            TCallQueue::Send([&ran, token] { ++ran; });
+          } catch (const ECallDiscarded&) {
+            released.fetch_add(1);
+            TCallQueue::Post([&ran, token] { ++ran; });  // after shutdown: discarded at once
+            return;
+          }
+        }
+      }));
+    }
+    int seen = 0;
+    bool served = true;
+    while (served && ran < 500) {
+      served = target->wakes.WaitUntil([seen](int AWakes) { return AWakes > seen; });
+      seen = target->wakes.Get();
+      TCallQueue::ServePending();
+    }
+    TCallQueue::Shutdown();
+    target.reset();  // a hook call still running now would touch freed memory
+    for (auto& producer : producers) producer->Join();
+    ASSERT_TRUE(served) << "no wake-up came";
+    EXPECT_EQ(released.load(), kProducers);
+    EXPECT_EQ(token.use_count(), 1) << "a call was neither run nor destroyed";
+  }
+}
+
+// Nesting and failures.
+
+TEST_F(CallQueueTest, ANestedServeLetsNoNewerCallOvertakeAnOlderOne) {
+  std::vector<std::string> order;
+  FromAnotherThread([&] {
+    TCallQueue::Post([&] {
+      order.push_back("A-start");
+      // D is posted now, behind B and C, which are still pending.
+      FromAnotherThread([&] { TCallQueue::Post([&] { order.push_back("D"); }); });
+      TCallQueue::ServePending();
+      order.push_back("A-end");
+    });
+    TCallQueue::Post([&] { order.push_back("B"); });
+    TCallQueue::Post([&] { order.push_back("C"); });
+  });
+  TCallQueue::ServePending();
+  TCallQueue::ServePending();  // D, if the nested serving left it for its own wake-up
+  EXPECT_EQ(order, (std::vector<std::string>{"A-start", "B", "C", "D", "A-end"}));
+}
+
+TEST_F(CallQueueTest, ANestedServeUntilKeepsTheOrderToo) {
+  std::vector<std::string> order;
+  FromAnotherThread([&] {
+    TCallQueue::Post([&] {
+      order.push_back("A-start");
+      ASSERT_TRUE(TCallQueue::ServeUntil([&] { return order.back() == "B"; }, kServeLimit));
+      order.push_back("A-end");
+    });
+    TCallQueue::Post([&] { order.push_back("B"); });
+    TCallQueue::Post([&] { order.push_back("C"); });
+  });
+  TCallQueue::ServePending();
+  EXPECT_EQ(order, (std::vector<std::string>{"A-start", "B", "A-end", "C"}));
+}
+
+TEST_F(CallQueueTest, AnExceptionFromAPostedCallLeavesServePendingAndTheRestStaysPending) {
+  std::vector<std::string> order;
+  FromAnotherThread([&] {
+    TCallQueue::Post([&] { order.push_back("A"); });
+    TCallQueue::Post([&] {
+      order.push_back("B");
+      throw CallFailure("posted call failed");
+    });
+    TCallQueue::Post([&] { order.push_back("C"); });
+  });
+  ASSERT_EQ(Wakes(), 1);
+  EXPECT_THROW(TCallQueue::ServePending(), CallFailure);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Wakes(), 2) << "C is pending, but the message loop is not woken for it";
+
+  EXPECT_TRUE(TCallQueue::ServePending());
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(CallQueueTest, AnExceptionFromAPostedCallLeavesServeUntil) {
+  std::vector<std::string> order;
+  FromAnotherThread([&] {
+    TCallQueue::Post([&] { throw CallFailure("posted call failed"); });
+    TCallQueue::Post([&] { order.push_back("after"); });
+  });
+  EXPECT_THROW(TCallQueue::ServeUntil([] { return false; }, kServeLimit), CallFailure);
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(TCallQueue::ServeUntil([&] { return !order.empty(); }, kServeLimit));
+}
+
+}  // namespace

@@ -20,22 +20,6 @@ using namespace testsupport;
 
 constexpr std::uint32_t kDeadlineMs = 10'000;
 
-// Runs a given body. Made only through Create, like every thread of the program.
-class BodyThread final : public TThread {
- public:
-  static std::unique_ptr<BodyThread> Create(std::function<void(BodyThread&)> ABody) {
-    return Launch(std::unique_ptr<BodyThread>(new BodyThread(std::move(ABody))));
-  }
-  ~BodyThread() override { WaitFor(); }  // joins before FBody goes
-
- protected:
-  void Execute() override { FBody(*this); }
-
- private:
-  explicit BodyThread(std::function<void(BodyThread&)> ABody) : FBody(std::move(ABody)) {}
-  std::function<void(BodyThread&)> FBody;
-};
-
 // Its constructor takes a while to finish its own part; the body reads that part.
 class SlowlyBuiltThread final : public TThread {
  public:
@@ -151,14 +135,17 @@ TEST(Thread, SetFreeOnTerminateAfterTheStartThrows) {
   thread->WaitFor();
 }
 
-// Deletes itself when its body ends; its destructor tells the test.
+// Deletes itself when its body ends; its destructor tells the test. The test cannot join it, so
+// the event it sets is shared: the test may not free it while the setter is still inside.
 class SelfFreeingThread final : public TThread {
  public:
-  static std::unique_ptr<SelfFreeingThread> Create(TEvent& AGone, TEvent* ARelease = nullptr,
+  static std::unique_ptr<SelfFreeingThread> Create(std::shared_ptr<TEvent> AGone,
+                                                   TEvent* ARelease = nullptr,
                                                    SelfFreeingThread** ASelf = nullptr) {
-    return Launch(std::unique_ptr<SelfFreeingThread>(new SelfFreeingThread(AGone, ARelease, ASelf)));
+    return Launch(std::unique_ptr<SelfFreeingThread>(
+        new SelfFreeingThread(std::move(AGone), ARelease, ASelf)));
   }
-  ~SelfFreeingThread() override { FGone.SetEvent(); }
+  ~SelfFreeingThread() override { FGone->SetEvent(); }
 
  protected:
   void Execute() override {
@@ -166,33 +153,81 @@ class SelfFreeingThread final : public TThread {
   }
 
  private:
-  SelfFreeingThread(TEvent& AGone, TEvent* ARelease, SelfFreeingThread** ASelf)
-      : FGone(AGone), FRelease(ARelease) {
+  SelfFreeingThread(std::shared_ptr<TEvent> AGone, TEvent* ARelease, SelfFreeingThread** ASelf)
+      : FGone(std::move(AGone)), FRelease(ARelease) {
     SetFreeOnTerminate(true);
     if (ASelf) *ASelf = this;
   }
-  TEvent& FGone;
+  std::shared_ptr<TEvent> FGone;
   TEvent* FRelease;
 };
 
+std::shared_ptr<TEvent> NewGoneEvent() {
+  return std::make_shared<TEvent>(nullptr, true, false, u"gone");
+}
+
 TEST(Thread, SelfFreeingThreadDeletesItselfAndHandsOutNoOwner) {
-  TEvent gone(nullptr, true, false, u"gone");
+  const auto gone = NewGoneEvent();
   EXPECT_EQ(SelfFreeingThread::Create(gone), nullptr);
-  EXPECT_EQ(gone.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+  EXPECT_EQ(gone->WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
 }
 
 // A short body may end and free the object while Launch is still returning: Launch must not
 // touch the object after starting it.
 TEST(Thread, ManyShortSelfFreeingThreads) {
   for (int round = 0; round < 300; ++round) {
-    TEvent gone(nullptr, true, false, u"gone");
+    const auto gone = NewGoneEvent();
     ASSERT_EQ(SelfFreeingThread::Create(gone), nullptr);
-    ASSERT_EQ(gone.WaitFor(kDeadlineMs), TWaitResult::wrSignaled) << "round " << round;
+    ASSERT_EQ(gone->WaitFor(kDeadlineMs), TWaitResult::wrSignaled) << "round " << round;
   }
 }
 
+// Stands for the worst timing: its body could end and free it the moment it starts, so Launch
+// must have read everything it needs from it before. Its own FreeOnTerminate, which Launch calls,
+// notes a read made once the thread has started (SetFreeOnTerminate refuses from then on).
+class ProbedSelfFreeingThread final : public TThread {
+ public:
+  static void Create(std::shared_ptr<TEvent> AGone, TEvent& ARelease, bool& AReadAfterStart) {
+    const auto owner = Launch(std::unique_ptr<ProbedSelfFreeingThread>(
+        new ProbedSelfFreeingThread(std::move(AGone), ARelease, AReadAfterStart)));
+    EXPECT_EQ(owner, nullptr);
+  }
+  ~ProbedSelfFreeingThread() override { FGone->SetEvent(); }
+
+  bool FreeOnTerminate() {
+    try {
+      SetFreeOnTerminate(true);
+    } catch (const std::logic_error&) {
+      FReadAfterStart = true;
+    }
+    return TThread::FreeOnTerminate();
+  }
+
+ protected:
+  void Execute() override { FRelease.WaitFor(kDeadlineMs); }
+
+ private:
+  ProbedSelfFreeingThread(std::shared_ptr<TEvent> AGone, TEvent& ARelease, bool& AReadAfterStart)
+      : FGone(std::move(AGone)), FRelease(ARelease), FReadAfterStart(AReadAfterStart) {
+    SetFreeOnTerminate(true);
+  }
+  std::shared_ptr<TEvent> FGone;
+  TEvent& FRelease;
+  bool& FReadAfterStart;
+};
+
+TEST(Thread, LaunchDoesNotReadASelfFreeingThreadAfterStartingIt) {
+  const auto gone = NewGoneEvent();
+  TEvent release(nullptr, true, false, u"release");
+  bool readAfterStart = false;
+  ProbedSelfFreeingThread::Create(gone, release, readAfterStart);
+  EXPECT_FALSE(readAfterStart) << "a short body may already have freed the object";
+  release.SetEvent();
+  EXPECT_EQ(gone->WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+}
+
 TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
-  TEvent gone(nullptr, true, false, u"gone");
+  const auto gone = NewGoneEvent();
   TEvent release(nullptr, true, false, u"release");
   SelfFreeingThread* self = nullptr;
   SelfFreeingThread::Create(gone, &release, &self);
@@ -200,7 +235,7 @@ TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
   EXPECT_TRUE(self->FreeOnTerminate());
   EXPECT_THROW(self->WaitFor(), std::logic_error);  // alive: its body waits for the release
   release.SetEvent();
-  EXPECT_EQ(gone.WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
+  EXPECT_EQ(gone->WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
 }
 
 TEST(Sleep, KeepsASteadyCadence) {
@@ -237,11 +272,12 @@ TEST(Sleep, ALateStepDoesNotSetOffABurst) {
   const auto busyUntil = Clock::now() + 20ms;
   while (Clock::now() < busyUntil) {
   }
-  for (int i = 0; i < 5; ++i) {
-    const auto start = Clock::now();
-    TThread::Sleep(1);
-    EXPECT_GE(Clock::now() - start, 1ms) << "pause " << i << " after the late step was cut short";
-  }
+  // Catching up on the missed 20 periods would make the next pauses return at once.
+  const auto start = Clock::now();
+  TThread::Sleep(1);
+  EXPECT_GE(Clock::now() - start, 1ms) << "the pause after the late step was cut short";
+  for (int i = 0; i < 4; ++i) TThread::Sleep(1);
+  EXPECT_GE(Clock::now() - start, 5ms) << "the pauses after the late step came in a burst";
 }
 
 }  // namespace

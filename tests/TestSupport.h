@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+
+#include "TThread.h"
 
 namespace testsupport {
 
@@ -77,6 +81,45 @@ class TestThread {
  private:
   Guarded<bool> FDone;  // declared before the thread, which uses it
   std::thread FThread;
+};
+
+// Ends the run with a message if it is still armed after ALimit: a hang in the code under test
+// then fails fast, naming the test, instead of stalling until the test driver's timeout.
+class Watchdog {
+ public:
+  Watchdog(Clock::duration ALimit, std::string AWhat)
+      : FThread([this, ALimit, what = std::move(AWhat)] {
+          if (!FDisarmed.WaitUntil([](bool ADisarmed) { return ADisarmed; }, ALimit)) {
+            std::fprintf(stderr, "%s: still running after its time limit\n", what.c_str());
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    FDisarmed.Update([](bool& ADisarmed) { ADisarmed = true; });
+    FThread.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  Guarded<bool> FDisarmed;
+  std::thread FThread;
+};
+
+// A thread object that runs a given body, made through Launch like every thread of the program.
+class BodyThread final : public TThread {
+ public:
+  static std::unique_ptr<BodyThread> Create(std::function<void(BodyThread&)> ABody) {
+    return Launch(std::unique_ptr<BodyThread>(new BodyThread(std::move(ABody))));
+  }
+  ~BodyThread() override { WaitFor(); }  // joins before FBody goes
+
+ protected:
+  void Execute() override { FBody(*this); }
+
+ private:
+  explicit BodyThread(std::function<void(BodyThread&)> ABody) : FBody(std::move(ABody)) {}
+  std::function<void(BodyThread&)> FBody;
 };
 
 }  // namespace testsupport

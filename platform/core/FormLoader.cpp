@@ -70,7 +70,7 @@ constexpr TName kColors[] = {{"clBtnFace", clBtnFace},
                              {"clWindowText", clWindowText},
                              {"clBlack", clBlack},
                              {"clWhite", clWhite}};
-constexpr TName kCharsets[] = {{"DEFAULT_CHARSET", DEFAULT_CHARSET}};
+constexpr TName kCharsets[] = {{"DEFAULT_CHARSET", kDefaultCharset}};
 constexpr TName kFontStyles[] = {{"fsBold", fsBold},
                                  {"fsItalic", fsItalic},
                                  {"fsUnderline", fsUnderline},

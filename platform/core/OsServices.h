@@ -26,13 +26,12 @@ class NativeEvent {
   virtual ~NativeEvent() = default;
   virtual void Set() = 0;
   virtual void Reset() = 0;
-  // ATimeout nullopt-like sentinel: UINT32_MAX waits forever.
+  // UINT32_MAX waits forever.
   virtual WaitStatus Wait(std::uint32_t ATimeoutMs) = 0;
 };
 
-// Creates an event or returns nullptr when the system refuses one. AName is the event's identity;
-// a backend whose events live in a shared namespace must refuse a name that already exists rather
-// than share that event.
+// Creates an event or returns nullptr when the system refuses one. AName is the event's identity
+// only: no backend publishes it where another process could open the event.
 std::unique_ptr<NativeEvent> CreateNativeEvent(bool AManualReset, bool AInitialState,
                                                const String& AName);
 

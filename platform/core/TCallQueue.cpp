@@ -9,16 +9,20 @@
 
 namespace {
 
-// One call. A posted entry is owned by the queue from Post until it has run or been discarded; a
-// synchronous entry lives on the sender's stack until the sender has seen its outcome.
-struct Entry {
+using callqueue_detail::Entry;
+
+// A synchronous call: the sender waits on it until the main thread has run or discarded it.
+struct SyncCall final : Entry {
   enum class Outcome { Pending, Ran, Discarded };
 
-  Entry* next = nullptr;
+  explicit SyncCall(TThreadProcedure AProc) : proc(std::move(AProc)) {}
+  void Run() override;
+  void Discard() override { Complete(Outcome::Discarded, nullptr); }
+  void Complete(Outcome AOutcome, std::exception_ptr AError);
+
   TThreadProcedure proc;
-  bool synchronous = false;
-  Outcome outcome = Outcome::Pending;  // synchronous entries; guarded by State::syncLock
-  std::exception_ptr error;            // synchronous entries; guarded by State::syncLock
+  Outcome outcome = Outcome::Pending;  // guarded by State::syncLock
+  std::exception_ptr error;            // guarded by State::syncLock
 };
 
 struct State {
@@ -35,6 +39,10 @@ struct State {
   std::atomic<TCallQueue::WakeHook> hook{nullptr};
   std::atomic<void*> hookContext{nullptr};
   std::atomic<int> hookCallsInFlight{0};  // Shutdown waits for these before the target may go
+  // Pairs hookIdle with Shutdown's check of hookCallsInFlight. (Not std::atomic::wait: in this
+  // GCC's library a notify can miss a waiter where the system has no futex, as on Windows.)
+  std::mutex hookLock;
+  std::condition_variable hookIdle;
 
   std::mutex waitLock;  // pairs mainWake with the checks of ServeUntil's wait predicate
   std::condition_variable mainWake;
@@ -44,7 +52,7 @@ struct State {
   std::condition_variable syncDone;
 
   static Entry* ClosedMark() {
-    static Entry mark;
+    static SyncCall mark{nullptr};  // never run: only its address is used
     return &mark;
   }
 };
@@ -65,20 +73,12 @@ void Wake() {
   State& q = Q();
   q.hookCallsInFlight.fetch_add(1);
   if (const TCallQueue::WakeHook hook = q.hook.load()) hook(q.hookContext.load());
-  if (q.hookCallsInFlight.fetch_sub(1) == 1) q.hookCallsInFlight.notify_all();
+  if (q.hookCallsInFlight.fetch_sub(1) == 1) {
+    { std::lock_guard guard(q.hookLock); }  // Shutdown is before its check or asleep
+    q.hookIdle.notify_all();
+  }
 
   if (q.mainWaiting.load()) TCallQueue::NotifyMain();
-}
-
-bool Push(Entry* AEntry) {
-  State& q = Q();
-  Entry* head = q.incoming.load();
-  do {
-    if (head == State::ClosedMark()) return false;
-    AEntry->next = head;
-  } while (!q.incoming.compare_exchange_weak(head, AEntry));
-  if (head == nullptr) Wake();
-  return true;
 }
 
 bool HasIncoming() {
@@ -118,33 +118,11 @@ Entry* PopServing() {
   return e;
 }
 
-void Complete(Entry* AEntry, Entry::Outcome AOutcome, std::exception_ptr AError) {
-  State& q = Q();
-  {
-    std::lock_guard guard(q.syncLock);
-    AEntry->error = std::move(AError);
-    AEntry->outcome = AOutcome;
-  }
-  // The sender may free the entry from here on; only the queue's own objects are touched.
-  q.syncDone.notify_all();
-}
-
-// Runs one entry. A posted call's exception leaves to the caller, after the entry is freed and a
-// wake-up is requested for whatever is still waiting behind it.
+// Runs one entry. A posted call's exception leaves to the caller, after the entry has freed
+// itself and a wake-up is requested for whatever is still waiting behind it.
 void Run(Entry* AEntry) {
-  if (AEntry->synchronous) {
-    std::exception_ptr error;
-    try {
-      AEntry->proc();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    Complete(AEntry, Entry::Outcome::Ran, std::move(error));
-    return;
-  }
-  const std::unique_ptr<Entry> owned(AEntry);
   try {
-    owned->proc();
+    AEntry->Run();
   } catch (...) {
     if (Q().serving != nullptr) Wake();
     throw;
@@ -154,16 +132,44 @@ void Run(Entry* AEntry) {
 void Discard(Entry* AList) {
   while (AList != nullptr) {
     Entry* next = AList->next;
-    if (AList->synchronous) {
-      Complete(AList, Entry::Outcome::Discarded, nullptr);
-    } else {
-      delete AList;
-    }
+    AList->Discard();
     AList = next;
   }
 }
 
 }  // namespace
+
+void SyncCall::Run() {
+  std::exception_ptr caught;
+  try {
+    proc();
+  } catch (...) {
+    caught = std::current_exception();  // carried back to the sender
+  }
+  Complete(Outcome::Ran, std::move(caught));
+}
+
+void SyncCall::Complete(Outcome AOutcome, std::exception_ptr AError) {
+  State& q = Q();
+  {
+    std::lock_guard guard(q.syncLock);
+    error = std::move(AError);
+    outcome = AOutcome;
+  }
+  // The sender may free this entry from here on; only the queue's own objects are touched.
+  q.syncDone.notify_all();
+}
+
+bool TCallQueue::Push(Entry* AEntry) {
+  State& q = Q();
+  Entry* head = q.incoming.load();
+  do {
+    if (head == State::ClosedMark()) return false;
+    AEntry->next = head;
+  } while (!q.incoming.compare_exchange_weak(head, AEntry));
+  if (head == nullptr) Wake();
+  return true;
+}
 
 void TCallQueue::Initialize() {
   State& q = Q();
@@ -179,8 +185,9 @@ void TCallQueue::Shutdown() {
   State& q = Q();
   Entry* pending = q.incoming.exchange(State::ClosedMark());
   q.hook.store(nullptr);
-  for (int n = q.hookCallsInFlight.load(); n != 0; n = q.hookCallsInFlight.load()) {
-    q.hookCallsInFlight.wait(n);
+  {
+    std::unique_lock guard(q.hookLock);
+    q.hookIdle.wait(guard, [&q] { return q.hookCallsInFlight.load() == 0; });
   }
   Entry* serving = q.serving;
   q.serving = q.servingTail = nullptr;
@@ -203,30 +210,18 @@ void TCallQueue::SetWakeHook(WakeHook AHook, void* AContext) {
   q.hook.store(AHook);
 }
 
-void TCallQueue::Post(TThreadProcedure AProc) {
-  if (IsMainThread()) {
-    if (IsOpen()) AProc();
-    return;
-  }
-  auto entry = std::make_unique<Entry>();
-  entry->proc = std::move(AProc);
-  if (Push(entry.get())) entry.release();  // the queue owns it now; else it is discarded here
-}
-
 void TCallQueue::Send(TThreadProcedure AProc) {
   if (IsMainThread()) {
     if (!IsOpen()) throw ECallDiscarded("synchronous call after the call queue was shut down");
     AProc();
     return;
   }
-  Entry entry;
-  entry.proc = std::move(AProc);
-  entry.synchronous = true;
+  SyncCall entry(std::move(AProc));
   if (!Push(&entry)) throw ECallDiscarded("synchronous call while the call queue is closed");
   State& q = Q();
   std::unique_lock guard(q.syncLock);
-  q.syncDone.wait(guard, [&entry] { return entry.outcome != Entry::Outcome::Pending; });
-  if (entry.outcome == Entry::Outcome::Discarded) {
+  q.syncDone.wait(guard, [&entry] { return entry.outcome != SyncCall::Outcome::Pending; });
+  if (entry.outcome == SyncCall::Outcome::Discarded) {
     throw ECallDiscarded("synchronous call discarded at shutdown");
   }
   if (entry.error) std::rethrow_exception(entry.error);

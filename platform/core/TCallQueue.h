@@ -33,8 +33,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 using TThreadProcedure = std::function<void()>;
 
@@ -42,6 +45,35 @@ class ECallDiscarded : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+namespace callqueue_detail {
+
+// One entry of the list. A posted call is one heap block holding the callable itself, owned by
+// the queue from Post until it has run or been discarded; a synchronous call lives on the
+// sender's stack.
+struct Entry {
+  Entry* next = nullptr;
+  // Main thread. A posted entry frees itself, also when the call throws.
+  virtual void Run() = 0;
+  // Main thread, at shutdown: frees a posted entry unrun, releases a synchronous sender.
+  virtual void Discard() = 0;
+
+ protected:
+  ~Entry() = default;
+};
+
+template <class F>
+struct PostedCall final : Entry {
+  explicit PostedCall(F&& AProc) : proc(std::move(AProc)) {}
+  void Run() override {
+    const std::unique_ptr<PostedCall> self(this);
+    proc();
+  }
+  void Discard() override { delete this; }
+  F proc;
+};
+
+}  // namespace callqueue_detail
 
 class TCallQueue {
  public:
@@ -60,7 +92,16 @@ class TCallQueue {
   // block for long or run calls itself; set it while no thread posts (before workers start).
   static void SetWakeHook(WakeHook AHook, void* AContext);
 
-  static void Post(TThreadProcedure AProc);
+  template <class F>
+  static void Post(F&& AProc) {
+    if (IsMainThread()) {
+      if (IsOpen()) AProc();
+      return;
+    }
+    using Call = callqueue_detail::PostedCall<std::decay_t<F>>;
+    auto call = std::make_unique<Call>(std::decay_t<F>(std::forward<F>(AProc)));
+    if (Push(call.get())) call.release();  // the queue owns it now; else it is discarded here
+  }
   static void Send(TThreadProcedure AProc);
 
   // Main thread: runs the calls that are pending now, oldest first. True if any ran.
@@ -74,4 +115,8 @@ class TCallQueue {
   static void NotifyMain();
 
   TCallQueue() = delete;
+
+ private:
+  // False when the queue is closed: the entry was not taken.
+  static bool Push(callqueue_detail::Entry* AEntry);
 };

@@ -17,7 +17,8 @@ constexpr bool IsSystemColor(TColor AColor) {
   return (AColor >> 24) == 0xFF;
 }
 
-constexpr int DEFAULT_CHARSET = 1;
+// The character set a font is asked for in; only the default one exists here.
+constexpr int kDefaultCharset = 1;
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;  // a set of TFontStyle bits
@@ -26,7 +27,7 @@ struct TFont {
   String Name = u"Tahoma";
   // Negative: the character height in pixels at 96 dpi; positive: the cell height.
   int Height = -11;
-  int Charset = DEFAULT_CHARSET;
+  int Charset = kDefaultCharset;
   TColor Color = clWindowText;
   TFontStyles Style = 0;
 

@@ -58,7 +58,10 @@ class TThread {
   static void Sleep(std::uint32_t AMilliseconds);
 
   // Run AProc on the main thread, with no owning thread (see TCallQueue for the contract).
-  static void Queue(TThreadProcedure AProc) { TCallQueue::Post(std::move(AProc)); }
+  template <class F>
+  static void Queue(F&& AProc) {
+    TCallQueue::Post(std::forward<F>(AProc));
+  }
   static void Synchronize(TThreadProcedure AProc) { TCallQueue::Send(std::move(AProc)); }
 
  protected:
@@ -69,10 +72,10 @@ class TThread {
   // Throws EThread, destroying AThread, if the system cannot create the thread.
   template <class T>
   static std::unique_ptr<T> Launch(std::unique_ptr<T> AThread) {
+    // Read before the start: a self-freeing thread may be gone by the time Start returns.
+    const bool selfFreeing = AThread->FreeOnTerminate();
     static_cast<TThread*>(AThread.get())->Start();
-    if (AThread->FreeOnTerminate()) {
-      AThread.release();  // the thread owns itself now
-    }
+    if (selfFreeing) AThread.release();  // the thread owns itself now
     return AThread;
   }
 

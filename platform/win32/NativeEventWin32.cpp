@@ -44,20 +44,12 @@ class Win32Event final : public NativeEvent {
 }  // namespace
 
 std::unique_ptr<NativeEvent> CreateNativeEvent(bool AManualReset, bool AInitialState,
-                                               const String& AName) {
-  // Named events live in the session's namespace; an empty name makes a private event.
-  const wchar_t* name = AName.empty() ? nullptr : reinterpret_cast<const wchar_t*>(AName.c_str());
-  SetLastError(ERROR_SUCCESS);
-  HANDLE handle = CreateEventW(nullptr, AManualReset, AInitialState, name);
-  if (handle == nullptr) {
-    return nullptr;  // e.g. the name belongs to an object of another type
-  }
-  // CreateEventW opens an existing event of that name instead of failing; that event belongs to
-  // someone else, with their reset mode and state, so it is refused.
-  if (name != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(handle);
-    return nullptr;
-  }
+                                               const String& /*AName*/) {
+  // The kernel object stays unnamed: nothing here opens an event by name, and a named one would
+  // sit in the session's namespace where any other process could open, set or reset it. TEvent
+  // keeps the name as the event's identity.
+  HANDLE handle = CreateEventW(nullptr, AManualReset, AInitialState, nullptr);
+  if (handle == nullptr) return nullptr;
   try {
     return std::make_unique<Win32Event>(handle);
   } catch (...) {

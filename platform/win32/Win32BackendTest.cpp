@@ -1,0 +1,343 @@
+// The Win32 backend on real windows: geometry and fonts at the screen's DPI, the log's line rules
+// (drawn and held), keyboard navigation, the close request, and the call queue's pump.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "Conversions.h"
+#include "TApplication.h"
+#include "TCallQueue.h"
+#include "TThread.h"
+#include "UiTestDriver.h"
+#include "Win32Application.h"
+#include "Win32Control.h"
+#include "Win32Form.h"
+#include "uFrmMain.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ui::win32::Scale;
+
+constexpr auto kDeadline = 10s;
+
+HWND HandleOf(const TControl& AControl) {
+  return dynamic_cast<ui::win32::Win32Control&>(AControl.Native()).Handle();
+}
+
+HWND HandleOf(const TForm& AForm) {
+  return dynamic_cast<ui::win32::Win32Form&>(AForm.Native()).Handle();
+}
+
+std::vector<String> LinesOf(const TMemo& AMemo) {
+  std::vector<String> lines;
+  for (int i = 0; i < AMemo.Lines()->Count(); ++i) lines.push_back((*AMemo.Lines())[i]);
+  return lines;
+}
+
+// Runs any message loop's way (GetMessage, DispatchMessage: no dialog navigation, none of ours)
+// until ADone holds or the deadline passes, as a modal loop would.
+bool PumpUntil(const std::function<bool()>& ADone) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kDeadline;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (ADone()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+  }
+}
+
+class Win32BackendTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FApp = std::make_unique<TApplication>();
+    FApp->Initialize();
+    FApp->SetMainFormOnTaskBar(true);
+    FApp->CreateForm(FrmMain);
+    ASSERT_NE(FrmMain, nullptr);
+    Form = FrmMain;
+    Window = HandleOf(*Form);
+    Dpi = ui::win32::DpiOf(Window);
+  }
+
+  void TearDown() override { FApp.reset(); }
+
+  // The control's rectangle in the form's client coordinates.
+  RECT BoundsOf(const TControl& AControl) const {
+    RECT r;
+    GetWindowRect(HandleOf(AControl), &r);
+    MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+
+  std::unique_ptr<TApplication> FApp;
+  TFrmMain* Form = nullptr;
+  HWND Window = nullptr;
+  UINT Dpi = 96;
+};
+
+TEST_F(Win32BackendTest, LayoutIsScaledToTheScreenAndEveryControlHasTheFormsFont) {
+  RECT client;
+  GetClientRect(Window, &client);
+  EXPECT_EQ(client.right, Scale(350, Dpi));
+  EXPECT_EQ(client.bottom, Scale(325, Dpi));
+
+  struct Expected {
+    const TControl* control;
+    int left, top, width, height;
+  };
+  for (const Expected& e :
+       {Expected{Form->memMsg, 8, 128, 334, 193}, Expected{Form->btnCount, 200, 40, 75, 25},
+        Expected{Form->edtNum, 24, 24, 121, 21}}) {
+    const RECT r = BoundsOf(*e.control);
+    const std::string name = ToUtf8(e.control->Name());
+    EXPECT_EQ(r.left, Scale(e.left, Dpi)) << name;
+    EXPECT_EQ(r.top, Scale(e.top, Dpi)) << name;
+    EXPECT_EQ(r.right - r.left, Scale(e.width, Dpi)) << name;
+    EXPECT_EQ(r.bottom - r.top, Scale(e.height, Dpi)) << name;
+
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*e.control), WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    ASSERT_NE(font, nullptr) << name;
+    ASSERT_NE(GetObjectW(font, sizeof(lf), &lf), 0) << name;
+    EXPECT_STREQ(lf.lfFaceName, L"Tahoma") << name;
+    EXPECT_EQ(lf.lfHeight, -MulDiv(11, static_cast<int>(Dpi), 96)) << name;
+  }
+}
+
+TEST_F(Win32BackendTest, FormIsAnUnownedTopLevelWindowWithTheProgramsIconAndCaption) {
+  EXPECT_EQ(GetWindow(Window, GW_OWNER), nullptr);
+  EXPECT_EQ(GetAncestor(Window, GA_PARENT), GetDesktopWindow());
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE));
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+  EXPECT_NE(GetWindowLongPtrW(Window, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+  EXPECT_NE(SendMessageW(Window, WM_GETICON, ICON_BIG, 0), 0) << "MAINICON from the .exe";
+  EXPECT_NE(SendMessageW(Window, WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(Form->Caption(), u"FrmMain");
+}
+
+TEST_F(Win32BackendTest, ResourcesAreTheExecutablesOwnData) {
+  const std::string_view base = FApp->Native().Resource("TFRMBASE");
+  EXPECT_NE(base.find("form FrmBase: TFrmBase"), std::string_view::npos);
+  EXPECT_FALSE(FApp->Native().Resource("TFRMMAIN").empty());
+  EXPECT_TRUE(FApp->Native().Resource("NOSUCHLAYOUT").empty());
+}
+
+// The log's line rules, hidden and on screen (where lines go in with drawing held back).
+
+struct LineCase {
+  const char* name;
+  std::function<void(TMemo&)> steps;
+  std::vector<String> lines;
+  String text;
+};
+
+std::ostream& operator<<(std::ostream& AOut, const LineCase& ACase) {
+  return AOut << ACase.name;
+}
+
+void Add(TMemo& AMemo, const String& AText) {
+  AMemo.Lines()->Add(AText);
+}
+
+const LineCase kLineCases[] = {
+    {"EmptyHoldsNoLine", [](TMemo&) {}, {}, u""},
+    {"AddedLine", [](TMemo& m) { Add(m, u"a"); }, {u"a"}, u"a\n"},
+    {"AddedEmptyLine", [](TMemo& m) { Add(m, u""); }, {u""}, u"\n"},
+    {"TypedTextWithoutABreakIsALine",
+     [](TMemo& m) { ui::test::TypeInto(m, u"abc"); },
+     {u"abc"},
+     u"abc"},
+    {"TypedBreakEndsTheLine",
+     [](TMemo& m) { ui::test::TypeInto(m, u"abc\n"); },
+     {u"abc"},
+     u"abc\n"},
+    {"AddAfterTypedTextStartsItsOwnLine",
+     [](TMemo& m) {
+       ui::test::TypeInto(m, u"abc");
+       Add(m, u"x");
+     },
+     {u"abc", u"x"},
+     u"abc\nx\n"},
+    {"AddedBreakSplitsTheLine", [](TMemo& m) { Add(m, u"a\nb"); }, {u"a", u"b"}, u"a\nb\n"},
+    {"ChineseText",
+     [](TMemo& m) { Add(m, u"1:线程启动..."); },
+     {u"1:线程启动..."},
+     u"1:线程启动...\n"},
+    {"ClearWhileLinesGoIn",
+     [](TMemo& m) {
+       Add(m, u"a");
+       Add(m, u"b");
+       m.Clear();
+       Add(m, u"c");
+     },
+     {u"c"},
+     u"c\n"},
+    {"TextSetWithBreaks",
+     [](TMemo& m) { m.NativeMemo().SetText(u"a\nb\n\nc"); },
+     {u"a", u"b", u"", u"c"},
+     u"a\nb\n\nc"},
+};
+
+class MemoLines : public Win32BackendTest,
+                  public testing::WithParamInterface<std::tuple<LineCase, bool>> {};
+
+TEST_P(MemoLines, CountLinesAndTextAgree) {
+  const auto& [c, shown] = GetParam();
+  if (shown) ui::test::ShowAndWait(*Form);
+  TMemo& memo = *Form->memMsg;
+  memo.Clear();
+  c.steps(memo);
+  EXPECT_EQ(memo.Lines()->Count(), static_cast<int>(c.lines.size()));
+  EXPECT_EQ(LinesOf(memo), c.lines);
+  EXPECT_EQ(memo.Text(), c.text);
+  EXPECT_THROW((*memo.Lines())[memo.Lines()->Count()], std::out_of_range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoLines,
+                         testing::Combine(testing::ValuesIn(kLineCases), testing::Bool()),
+                         [](const testing::TestParamInfo<MemoLines::ParamType>& AInfo) {
+                           return std::string(std::get<0>(AInfo.param).name) +
+                                  (std::get<1>(AInfo.param) ? "_Shown" : "_Hidden");
+                         });
+
+TEST_F(Win32BackendTest, WrappedLineCountsAsTheControlShowsIt) {
+  TMemo& memo = *Form->memMsg;
+  memo.Clear();
+  String words;
+  for (int i = 0; i < 60; ++i) words += u"word" + IntToStr(i) + u" ";
+  words += u"end";
+  memo.Lines()->Add(words);
+  ASSERT_GT(memo.Lines()->Count(), 1) << "60 words do not fit in one line of the log";
+  String joined;
+  for (const String& line : LinesOf(memo)) joined += line;
+  EXPECT_EQ(joined, words) << "the pieces are the line, broken where it wraps";
+  EXPECT_EQ(memo.Text(), words + u"\n");
+
+  memo.SetWordWrap(false);
+  EXPECT_EQ(LinesOf(memo), std::vector<String>{words});
+}
+
+TEST_F(Win32BackendTest, ShownLogHoldsFiveThousandLinesBeyondTheDefaultTextLimitAndShowsTheLast) {
+  ui::test::ShowAndWait(*Form);
+  TMemo& memo = *Form->memMsg;
+  memo.Clear();
+  // The program's own rule, line by line: the count is read before every line goes in.
+  const auto dispMsg = [&memo](const String& AText) {
+    if (memo.Lines()->Count() > 5000) memo.Clear();
+    memo.Lines()->Add(AText);
+  };
+  for (int i = 0; i < 5001; ++i) dispMsg(u"line " + IntToStr(i));
+  ASSERT_EQ(memo.Lines()->Count(), 5001);
+  EXPECT_GT(memo.Text().size(), 30000u);
+  EXPECT_EQ((*memo.Lines())[0], u"line 0");
+  EXPECT_EQ((*memo.Lines())[5000], u"line 5000");
+  dispMsg(u"after the cap");
+  EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
+
+  for (int i = 0; i < 100; ++i) dispMsg(IntToStr(i));
+  FApp->ProcessMessages();  // the loop draws the log again
+  HWND log = HandleOf(memo);
+  EXPECT_TRUE(IsWindowVisible(log));
+  const LRESULT firstVisible = SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(firstVisible, 80) << "scrolled to the newest lines";
+}
+
+TEST_F(Win32BackendTest, LogKeepsTextTabOrderAndFontWhenItsScrollBarsChange) {
+  TMemo& memo = *Form->memMsg;
+  memo.Lines()->Add(u"second");
+  HWND before = HandleOf(memo);
+  HWND nextBefore = GetWindow(before, GW_HWNDNEXT);
+  memo.SetScrollBars(ui::ScrollBars::Both);
+  HWND after = HandleOf(memo);
+  EXPECT_NE(GetWindowLongPtrW(after, GWL_STYLE) & WS_HSCROLL, 0);
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"second"}));
+  EXPECT_EQ(GetWindow(after, GW_HWNDNEXT), nextBefore) << "same place in the z-order";
+  EXPECT_EQ(SendMessageW(after, WM_GETFONT, 0, 0),
+            SendMessageW(HandleOf(*Form->btnCount), WM_GETFONT, 0, 0));
+  memo.Lines()->Add(String(40000, u'x'));  // still no text limit
+  EXPECT_EQ((*memo.Lines())[2].size(), 40000u);
+}
+
+TEST_F(Win32BackendTest, DisabledButtonNeverReportsAClick) {
+  int clicks = 0;
+  auto button = Form->Native().CreateButton([&clicks] { ++clicks; });
+  button->SetBounds({10, 280, 75, 25});
+  HWND handle = dynamic_cast<ui::win32::Win32Control&>(*button).Handle();
+  button->SetEnabled(false);
+  SendMessageW(handle, BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 0);
+  button->SetEnabled(true);
+  SendMessageW(handle, BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Win32BackendTest, FirstControlHasTheFocusAndTabFollowsTheTabOrder) {
+  ui::test::ShowAndWait(*Form);
+  EXPECT_TRUE(Form->memMsg->Focused()) << "TabOrder 0 is focused when the window first shows";
+  const TControl* order[] = {Form->btnCount, Form->edtNum, Form->memMsg, Form->btnCount};
+  for (const TControl* next : order) {
+    ASSERT_TRUE(ui::test::PressTab(*Form));
+    FApp->ProcessMessages();
+    EXPECT_TRUE(next->Focused()) << ToUtf8(next->Name());
+  }
+  EXPECT_EQ(LinesOf(*Form->memMsg), std::vector<String>{u"memMsg"}) << "Tab typed nothing";
+}
+
+TEST_F(Win32BackendTest, CloseButtonOnlyAsksAndTheLoopEnds) {
+  ui::test::ShowAndWait(*Form);
+  SendMessageW(Window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(Window)) << "the application destroys the window in its tear-down";
+  FApp->ProcessMessages();   // leaves the quit for the loop
+  FApp->Native().RunLoop();  // returns at once: the main form asked to end it
+  EXPECT_TRUE(IsWindow(Window));
+}
+
+TEST_F(Win32BackendTest, QueuedCallsRunInOrderFromAnyMessageLoopAndOneThatThrowsStopsNone) {
+  std::vector<int> ran;
+  std::thread poster([&ran] {
+    TThread::Queue([&ran] { ran.push_back(1); });
+    TThread::Queue([] { throw std::runtime_error("a failing call"); });
+    TThread::Queue([&ran] { ran.push_back(3); });
+  });
+  poster.join();
+  // Not our loop: a modal loop of the system's serves the queue the same way.
+  ASSERT_TRUE(PumpUntil([&ran] { return ran.size() == 2; }));
+  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
+TEST_F(Win32BackendTest, ProcessMessagesRunsWhatIsPending) {
+  bool ran = false;
+  std::thread poster([&ran] { TThread::Queue([&ran] { ran = true; }); });
+  poster.join();  // the post's wake-up message is in the queue by now
+  FApp->ProcessMessages();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(Win32BackendTest, RunLoopServesTheQueueUntilAQueuedCallEndsIt) {
+  std::vector<int> ran;
+  std::thread poster([&ran] {
+    for (int i = 0; i < 100; ++i) TThread::Queue([&ran, i] { ran.push_back(i); });
+    TThread::Queue([] { Application->Terminate(); });
+  });
+  FApp->Native().RunLoop();
+  poster.join();
+  ASSERT_EQ(ran.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "Win32Button.h"
+
+namespace ui::win32 {
+
+Win32Button::Win32Button(Win32Form& AForm, std::function<void()> AOnClick)
+    : Win32Control(AForm, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0),
+      FOnClick(std::move(AOnClick)) {}
+
+void Win32Button::HandleCommand(WORD ACode) {
+  // Wine's BUTTON sends BN_CLICKED for BM_CLICK even while disabled; Windows' does not.
+  if (ACode == BN_CLICKED && FOnClick && IsWindowEnabled(Handle())) FOnClick();
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "NativeUi.h"
+#include "Win32Support.h"
+
+namespace ui::win32 {
+
+class Win32Form;
+
+// What every control shares: one child window of the form, owned by this object. Bounds are
+// kept at 96 dpi and scaled to the form's DPI, again when that changes.
+class Win32Control : public virtual ui::NativeControl {
+ public:
+  ~Win32Control() override;
+  Win32Control(const Win32Control&) = delete;
+  Win32Control& operator=(const Win32Control&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  Win32Form& Form() const { return FForm; }
+
+  void SetBounds(const ui::Bounds& ABounds) override;
+  void SetText(const String& AText) override;
+  String Text() const override;
+  void SetEnabled(bool AEnabled) override;
+  bool Enabled() const override;
+  bool Focused() const override;
+
+  // From the form: a WM_COMMAND notification of this control.
+  virtual void HandleCommand(WORD /*ACode*/) {}
+  void ApplyFont(HFONT AFont);
+  void ApplyBounds();
+
+ protected:
+  Win32Control(Win32Form& AForm, const wchar_t* AClassName, DWORD AStyle, DWORD AExStyle);
+
+  // Replaces the window with one of the new styles, for the styles a control reads only when it
+  // is created. Text, enabled state, font, place in the tab order and focus carry over.
+  void Recreate(DWORD AStyle, DWORD AExStyle);
+  // Called on a recreated window before its text goes back in.
+  virtual void PrepareWindow(HWND /*AWindow*/) {}
+
+ private:
+  HWND CreateChild(DWORD AStyle, DWORD AExStyle) const;
+
+  Win32Form& FForm;
+  const wchar_t* FClassName;
+  int FId;
+  HWND FHandle = nullptr;
+  ui::Bounds FBounds;
+};
+
+}  // namespace ui::win32

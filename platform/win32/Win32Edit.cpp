@@ -1,0 +1,8 @@
+#include "Win32Edit.h"
+
+namespace ui::win32 {
+
+Win32Edit::Win32Edit(Win32Form& AForm)
+    : Win32Control(AForm, L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE) {}
+
+}  // namespace ui::win32

@@ -1,0 +1,127 @@
+#include "Win32Support.h"
+
+#include <bit>
+#include <cwchar>
+#include <exception>
+#include <string>
+
+namespace ui::win32 {
+
+namespace {
+
+// Windows 10 1607 and later; looked up at run time so the program still starts on older systems.
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+
+struct DpiApi {
+  GetDpiForWindowFn DpiForWindow = nullptr;
+  AdjustWindowRectExForDpiFn AdjustForDpi = nullptr;
+  GetSystemMetricsForDpiFn MetricsForDpi = nullptr;
+};
+
+const DpiApi& TheDpiApi() {
+  static const DpiApi api = [] {
+    DpiApi a;
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+      a.DpiForWindow = std::bit_cast<GetDpiForWindowFn>(GetProcAddress(user32, "GetDpiForWindow"));
+      a.AdjustForDpi = std::bit_cast<AdjustWindowRectExForDpiFn>(
+          GetProcAddress(user32, "AdjustWindowRectExForDpi"));
+      a.MetricsForDpi =
+          std::bit_cast<GetSystemMetricsForDpiFn>(GetProcAddress(user32, "GetSystemMetricsForDpi"));
+    }
+    return a;
+  }();
+  return api;
+}
+
+}  // namespace
+
+String WideName(std::string_view AName) {
+  return FromUtf8(AName);
+}
+
+String WindowText(HWND AWindow) {
+  const int length = GetWindowTextLengthW(AWindow);
+  if (length <= 0) return String();
+  std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(AWindow, buffer.data(), length + 1);
+  return FromWide(buffer.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
+}
+
+String ToControlBreaks(const String& AText) {
+  String result;
+  result.reserve(AText.size());
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] == u'\n' && (i == 0 || AText[i - 1] != u'\r')) result.push_back(u'\r');
+    result.push_back(AText[i]);
+  }
+  return result;
+}
+
+String FromControlBreaks(const String& AText) {
+  String result;
+  result.reserve(AText.size());
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') continue;
+    result.push_back(AText[i]);
+  }
+  return result;
+}
+
+UINT SystemDpi() {
+  static const UINT dpi = [] {
+    UINT value = 96;
+    if (HDC screen = GetDC(nullptr)) {
+      const int pixels = GetDeviceCaps(screen, LOGPIXELSY);
+      if (pixels > 0) value = static_cast<UINT>(pixels);
+      ReleaseDC(nullptr, screen);
+    }
+    return value;
+  }();
+  return dpi;
+}
+
+UINT DpiOf(HWND AWindow) {
+  if (AWindow != nullptr && TheDpiApi().DpiForWindow != nullptr) {
+    if (const UINT dpi = TheDpiApi().DpiForWindow(AWindow); dpi != 0) return dpi;
+  }
+  return SystemDpi();
+}
+
+void AdjustWindowRectForDpi(RECT& ARect, DWORD AStyle, DWORD AExStyle, UINT ADpi) {
+  if (TheDpiApi().AdjustForDpi != nullptr &&
+      TheDpiApi().AdjustForDpi(&ARect, AStyle, FALSE, AExStyle, ADpi)) {
+    return;
+  }
+  AdjustWindowRectEx(&ARect, AStyle, FALSE, AExStyle);
+}
+
+int SystemMetricForDpi(int AIndex, UINT ADpi) {
+  if (TheDpiApi().MetricsForDpi != nullptr) return TheDpiApi().MetricsForDpi(AIndex, ADpi);
+  return GetSystemMetrics(AIndex);
+}
+
+COLORREF ToColorRef(TColor AColor) {
+  if (IsSystemColor(AColor)) return GetSysColor(static_cast<int>(AColor & 0xFF));
+  return static_cast<COLORREF>(AColor & 0x00FFFFFF);
+}
+
+void ReportCurrentException(const wchar_t* AWhere) noexcept {
+  try {
+    String message = u"TwinCount: " + FromWide(AWhere, std::wcslen(AWhere)) + u": ";
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      message += FromUtf8(e.what());
+    } catch (...) {
+      message += u"an exception of unknown type";
+    }
+    message += u"\n";
+    OutputDebugStringW(Wide(message));
+  } catch (...) {
+    OutputDebugStringW(L"TwinCount: an exception, and no memory to describe it\n");
+  }
+}
+
+}  // namespace ui::win32
