@@ -85,6 +85,9 @@ struct RunCase {
   String total;  // the text after "Total Sum:"
 };
 
+// Keeps CTest's names short: the case's name, not its bytes.
+void PrintTo(const RunCase& ACase, std::ostream* AOut) { *AOut << ACase.name; }
+
 class MainFormRuns : public MainFormTest, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(MainFormRuns, BothWorkersReportThenTheTotalThenTheButton) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small helpers shared by the runtime suites: waiting on something another thread records, with a
-// deadline, and threads whose end is awaited with a deadline instead of a bare join.
+// Small helpers shared by the runtime suites: waiting with a deadline on something another thread
+// records, threads joined with a deadline, a watchdog for hangs, and a thread object with a given
+// body.
 
 #include <chrono>
 #include <condition_variable>

@@ -17,10 +17,10 @@ class PosixEvent final : public NativeEvent {
       : FManualReset(AManualReset), FSignaled(AInitialState) {}
 
   void Set() override {
-    {
-      std::lock_guard guard(FLock);
-      FSignaled = true;
-    }
+    // Notified under the lock: a released waiter may destroy the event as soon as it returns,
+    // which it cannot do before Set has let go of the lock.
+    std::lock_guard guard(FLock);
+    FSignaled = true;
     if (FManualReset) {
       FChanged.notify_all();
     } else {
