@@ -86,7 +86,9 @@ struct RunCase {
 };
 
 // Keeps CTest's names short: the case's name, not its bytes.
-void PrintTo(const RunCase& ACase, std::ostream* AOut) { *AOut << ACase.name; }
+void PrintTo(const RunCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
 
 class MainFormRuns : public MainFormTest, public testing::WithParamInterface<RunCase> {};
 

@@ -1,12 +1,6 @@
 // Randomness and pacing over Win32.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "WindowsApi.h"
 // Needs windows.h first.
 #include <bcrypt.h>
 #include <mmsystem.h>
