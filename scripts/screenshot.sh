@@ -1,73 +1,110 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the main window, with its openbox frame, after a Count of 100, on a
-# private X server. Builds nothing.
-# Usage: scripts/screenshot.sh [PROGRAM [OUTPUT]]  (default build/release/src/twincount)
+# private X server. With --wine, docs/screenshot-wine.png: the Windows program under Wine, in the
+# display and fresh prefix of scripts/wine-tests.sh. Builds nothing.
+# Usage: scripts/screenshot.sh [--wine] [PROGRAM [OUTPUT]]
+#   default PROGRAM: build/release/src/twincount, with --wine build/win32/src/TwinCount.exe
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=$(realpath -m "${1:-$root/build/release/src/twincount}")
-out=$(realpath -m "${2:-$root/docs/screenshot.png}")
+mode=linux
+if [[ ${1:-} == --wine ]]; then
+  mode=wine
+  shift
+fi
+tools=(Xvfb xdotool xclip xwininfo openbox import)
+if [[ $mode == wine ]]; then
+  program=$(realpath -m "${1:-$root/build/win32/src/TwinCount.exe}")
+  out=$(realpath -m "${2:-$root/docs/screenshot-wine.png}")
+  build_hint="cmake --preset win32 && cmake --build --preset win32"
+  tools+=(wine wineserver)
+else
+  program=$(realpath -m "${1:-$root/build/release/src/twincount}")
+  out=$(realpath -m "${2:-$root/docs/screenshot.png}")
+  build_hint="cmake --preset release && cmake --build --preset release"
+fi
 
-if [[ ! -x $program ]]; then
-  echo "screenshot: no program at $program (cmake --preset release && cmake --build --preset release)" >&2
+if [[ ! -f $program ]]; then
+  echo "screenshot: no program at $program ($build_hint)" >&2
   exit 1
 fi
-for tool in Xvfb xdotool xclip xwininfo openbox import; do
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "screenshot: $tool missing (scripts/packages.sh: E2E_PACKAGES)" >&2
+    echo "screenshot: $tool missing (scripts/packages.sh: E2E_PACKAGES, WINDOWS_PACKAGES)" >&2
     exit 1
   fi
 done
 mkdir -p "$(dirname "$out")"
 
-# The session, the read-back and the close are the end-to-end test's own.
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/tests/e2e" python3 - "$program" "$out" <<'EOF'
+# The session, the read-back and the close are the end-to-end tests' own.
+read -r -d '' script <<'EOF' || true
 import collections
+import os
 import shutil
 import sys
 import time
 
-import linux_e2e as e2e
+import x11_harness as h
 
-program, out = sys.argv[1:]
+mode, program, out = sys.argv[1:]
 
 
 def log_pixels(session, app):
     """The log's text area as captured now, as RGB triples."""
-    width = e2e.CLIENT_SIZE[0]
+    width = h.CLIENT_SIZE[0]
     raw = session.run("import", "-window", str(app.window), "-depth", "8", "rgb:-").stdout
-    x, y, w, h = e2e.LOG
+    x, y, w, h_ = h.LOG
     # Inside the frame, left of the scroll bar.
     return [raw[i:i + 3]
-            for row in range(y + 2, y + h - 2)
+            for row in range(y + 2, y + h_ - 2)
             for i in range((row * width + x + 2) * 3, (row * width + x + w - 20) * 3, 3)]
 
 
+if mode == "wine":
+    import wine_e2e
+
+    session = h.Session(os.environ["DISPLAY"])
+    start = lambda s: wine_e2e.WineProgram(s, program, "screenshot")
+else:
+    session = h.XSession("openbox")
+    start = lambda s: h.Program(s, [program], "screenshot")
+
 try:
-    with e2e.XSession("openbox") as session, e2e.Program(session, program, "screenshot") as app:
+    with session, start(session) as app:
         app.press_count()  # with the box's own "100"
-        log = app.wait_text(e2e.LOG, lambda lines: any(l.startswith("Total Sum:") for l in lines),
+        log = app.wait_text(h.LOG, lambda lines: any(l.startswith("Total Sum:") for l in lines),
                             "total")
-        e2e.check_run(log[1:], 100)
+        h.check_run(log[1:], 100)
 
         # Reading the log back left it all selected: after the background, the selection's is
         # the commonest colour there.
         highlight = collections.Counter(log_pixels(session, app)).most_common(2)[1][0]
         # Click below the text to drop the selection, and take the pointer off the window.
-        x, y, w, h = e2e.LOG
+        x, y, w, h_ = h.LOG
         ox, oy = app.origin
-        session.xdotool("mousemove", str(ox + x + w // 2), str(oy + y + h - 20), "click", "1",
+        session.xdotool("mousemove", str(ox + x + w // 2), str(oy + y + h_ - 20), "click", "1",
                         "mousemove", "1000", "750")
         # The program repaints on its own clock: look until the selection is gone.
-        end = time.monotonic() + e2e.RUN_DEADLINE
+        end = time.monotonic() + h.RUN_DEADLINE
         while highlight in log_pixels(session, app):
             if time.monotonic() >= end:
-                raise e2e.Failure(f"selection still shown after {e2e.RUN_DEADLINE} s")
-            time.sleep(e2e.POLL_INTERVAL)
+                raise h.Failure(f"selection still shown after {h.RUN_DEADLINE} s")
+            time.sleep(h.POLL_INTERVAL)
         tmp = session.log_path("screenshot.png")
         session.run("import", "-frame", "-window", str(app.window), tmp)
         shutil.move(tmp, out)
-        e2e.note(f"wrote {out}")
-        e2e.close_and_check(app, 10.0)
-except e2e.Failure as e:
+        h.note(f"wrote {out}")
+        h.close_and_check(app, 10.0)
+except h.Failure as e:
     sys.exit(f"screenshot: {e}")
 EOF
+
+run=(env PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/tests/e2e" python3 -c "$script" "$mode"
+  "$program" "$out")
+if [[ $mode == wine ]]; then
+  # A prefix of its own, deleted afterwards.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  bash "$root/scripts/wine-tests.sh" "$work" "${run[@]}"
+else
+  "${run[@]}"
+fi

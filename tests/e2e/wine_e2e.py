@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""End-to-end test of the Windows program under Wine in a real X window, driven as a user would.
+
+Usage: wine_e2e.py PROGRAM.exe
+
+Runs `wine PROGRAM.exe`, types into the number box with real key events, presses Count, reads the
+log back through the clipboard (Wine hands its clipboard on to X's) and closes the window the way a
+window manager does (WM_DELETE_WINDOW). Exits 0 when every check passes, 1 on a failed check, 77
+when a needed tool is missing (CTest reports that as skipped).
+
+Inside scripts/wine-tests.sh (DISPLAY, WINEPREFIX and WINE_LOG_DIR set, as for the suites run by
+ctest there) it uses that display, window manager and prefix. Run on its own it runs itself again
+through scripts/wine-tests.sh, with a prefix in a temporary folder that is deleted afterwards.
+
+The session, the program's driving and the checks are in x11_harness.py.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import x11_harness as h  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_TESTS = os.path.join(HERE, "..", "..", "scripts", "wine-tests.sh")
+
+TOOLS = ("wine", "xdotool", "xclip", "xwininfo")
+# What scripts/wine-tests.sh needs to make the session.
+SESSION_TOOLS = ("bash", "Xvfb", "openbox", "wineserver", "wineboot")
+
+# Set for the run under wine-tests.sh: where it writes its pid, for a stop to reach it first.
+# A session that still looks missing there fails instead of starting another.
+INNER_PID_FILE = "TWINCOUNT_WINE_E2E_PID_FILE"
+
+
+class WineProgram(h.Program):
+    # Wine's edit controls ignore Ctrl+A; the caret keys select all in one line and in many.
+    SELECT_ALL = ("ctrl+Home", "ctrl+shift+End")
+    # A first program may wait for Wine's desktop and services to come up: seen at 10 s.
+    START_DEADLINE = 60.0
+
+    def __init__(self, session, exe, tag):
+        # `wine` execs into the program's own process: its pid is the window's _NET_WM_PID and
+        # its exit status is the program's exit code.
+        super().__init__(session, ["wine", exe], tag)
+
+
+def in_wine_session():
+    return all(os.environ.get(v) for v in ("DISPLAY", "WINEPREFIX", "WINE_LOG_DIR"))
+
+
+def run_in_session(program):
+    t0 = time.monotonic()
+    try:
+        with h.Session(os.environ["DISPLAY"]) as session:
+            h.note(f"Wine prefix {os.environ['WINEPREFIX']}")
+
+            def start(tag):
+                return WineProgram(session, program, tag)
+
+            h.scenario_counts(start)
+            h.scenario_close_during_long_run(start)
+    except h.Failure as e:
+        h.note(f"FAIL: {e}")
+        return 1
+    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
+    return 0
+
+
+def run_standalone(program):
+    """Once more under wine-tests.sh: its own Xvfb, openbox and a fresh prefix."""
+    missing = h.missing_tools(SESSION_TOOLS)
+    if missing:
+        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
+               "WINDOWS_PACKAGES)")
+        return h.SKIP
+    work = tempfile.mkdtemp(prefix="twincount-wine-e2e-")
+    h.note(f"no Wine session here: starting one (prefix in {work})")
+    pid_file = os.path.join(work, "inner.pid")
+    # TMPDIR: whatever the inner run leaves behind goes with the folder.
+    env = dict(os.environ, TMPDIR=work, **{INNER_PID_FILE: pid_file})
+    proc = subprocess.Popen(
+        ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(__file__), program],
+        env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+    try:
+        return proc.wait()
+    finally:
+        if proc.poll() is None:
+            _stop_session(proc, pid_file)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def _stop_session(proc, pid_file):
+    # The inner run first: it ends the program while the display is still there, and then the
+    # script's exit trap ends the server, openbox and Xvfb. Its process group is the fallback.
+    try:
+        with open(pid_file) as f:
+            os.kill(int(f.read()), signal.SIGTERM)
+        proc.wait(15)
+        return
+    except (OSError, ValueError, subprocess.TimeoutExpired):
+        pass
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(proc.pid, sig)
+            proc.wait(5)
+            return
+        except ProcessLookupError:
+            return
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program")
+    args = parser.parse_args()
+
+    missing = h.missing_tools(TOOLS)
+    if missing:
+        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
+               "WINDOWS_PACKAGES)")
+        return h.SKIP
+    program = os.path.abspath(args.program)
+    if not os.path.isfile(program):
+        h.note(f"FAIL: no program at {program}")
+        return 1
+    pid_file = os.environ.get(INNER_PID_FILE)
+    if pid_file:
+        with open(pid_file, "w") as f:
+            f.write(str(os.getpid()))
+    if in_wine_session():
+        return run_in_session(program)
+    if pid_file:
+        h.note("FAIL: wine-tests.sh gave no DISPLAY, WINEPREFIX and WINE_LOG_DIR")
+        return 1
+    return run_standalone(program)
+
+
+if __name__ == "__main__":
+    h.exit_on_signals()
+    sys.exit(main())

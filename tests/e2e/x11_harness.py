@@ -1,0 +1,521 @@
+"""What the end-to-end tests share: an X display to work on, the program run on it, a user's
+input and close, the clipboard read-back and the checks of a run.
+
+linux_e2e.py drives the Linux program on a private Xvfb; wine_e2e.py drives the Windows program
+under Wine on the display scripts/wine-tests.sh provides; scripts/screenshot.sh reuses both.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for a missing tool
+
+# Client area layout at 96 dpi: (x, y, width, height).
+CLIENT_SIZE = (350, 325)
+EDIT = (24, 24, 121, 21)
+BUTTON = (200, 40, 75, 25)
+LOG = (8, 128, 334, 193)
+
+STARTED = "线程启动..."
+
+# An external process is polled only for the log read-back and the window's appearance; these
+# bound how long that may take on a loaded machine.
+START_DEADLINE = 30.0
+RUN_DEADLINE = 30.0
+POLL_INTERVAL = 0.2
+COMMAND_TIMEOUT = 10.0
+
+
+class Failure(Exception):
+    pass
+
+
+def note(msg):
+    print(msg, flush=True)
+
+
+def missing_tools(tools):
+    return [t for t in tools if not shutil.which(t)]
+
+
+def die_with_parent():
+    # A test runner that kills the script outright must not leave an X server or the program
+    # behind.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def stop_process(proc, grace=3.0):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def exit_on_signals():
+    """A SIGTERM (ctest's timeout) unwinds through the cleanup like an exception."""
+
+    def _exit(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, _exit)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class XConnection:
+    """The few Xlib requests no command-line tool here makes: a user's close and clearing the
+    clipboard. Holding this connection also keeps the server from resetting between clients."""
+
+    CLIENT_MESSAGE = 33
+
+    def __init__(self, display):
+        path = ctypes.util.find_library("X11")
+        if not path:
+            raise Failure("libX11 not found")
+        x = ctypes.CDLL(path)
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [
+            ctypes.c_void_p,
+            ctypes.c_ulong,
+            ctypes.c_int,
+            ctypes.c_long,
+            ctypes.POINTER(_XEvent),
+        ]
+        x.XSetSelectionOwner.argtypes = [
+            ctypes.c_void_p,
+            ctypes.c_ulong,
+            ctypes.c_ulong,
+            ctypes.c_ulong,
+        ]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x = x
+        self._dpy = x.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise Failure(f"cannot open display {display}")
+
+    def _atom(self, name):
+        return self._x.XInternAtom(self._dpy, name.encode(), 0)
+
+    def request_close(self, window):
+        ev = _XEvent()
+        ev.xclient.type = self.CLIENT_MESSAGE
+        ev.xclient.window = window
+        ev.xclient.message_type = self._atom("WM_PROTOCOLS")
+        ev.xclient.format = 32
+        ev.xclient.data[0] = self._atom("WM_DELETE_WINDOW")
+        ev.xclient.data[1] = 0  # CurrentTime
+        if not self._x.XSendEvent(self._dpy, window, 0, 0, ctypes.byref(ev)):
+            raise Failure("XSendEvent(WM_DELETE_WINDOW) failed")
+        self._x.XSync(self._dpy, 0)
+
+    def clear_clipboard(self):
+        # With no owner a copy that silently failed reads back as nothing, not as older text.
+        self._x.XSetSelectionOwner(self._dpy, self._atom("CLIPBOARD"), 0, 0)
+        self._x.XSync(self._dpy, 0)
+
+    def close(self):
+        if self._dpy:
+            self._x.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+
+class Session:
+    """A display to work on, with a private folder for logs. This one uses the display it is
+    given (DISPLAY): a caller such as scripts/wine-tests.sh owns the server and its window
+    manager."""
+
+    def __init__(self, display=None):
+        self.tmp = tempfile.mkdtemp(prefix="twincount-e2e-")
+        os.chmod(self.tmp, 0o700)
+        self.display = display
+        self.conn = None
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self._open()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _open(self):
+        if not self.display:
+            raise Failure("no display: DISPLAY is not set")
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.conn = XConnection(self.display)
+        note(f"using display {self.display}")
+
+    def __exit__(self, *exc):
+        if self.conn:
+            self.conn.close()
+            self.conn = None
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def log_path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def tail(self, name):
+        try:
+            with open(self.log_path(name), errors="replace") as f:
+                return f.read()[-2000:]
+        except OSError:
+            return ""
+
+    def run(self, *args, timeout=COMMAND_TIMEOUT, check=True):
+        try:
+            r = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{args[0]} did not finish within {timeout} s: {' '.join(args)}")
+        if check and r.returncode != 0:
+            raise Failure(f"{' '.join(args)} failed ({r.returncode}): {r.stderr.decode().strip()}")
+        return r
+
+    def xdotool(self, *args):
+        self.run("xdotool", *args)
+
+
+class XSession(Session):
+    """A private Xvfb, optionally with openbox, torn down on exit whatever happens."""
+
+    def __init__(self, wm="openbox"):
+        super().__init__()
+        self.wm = wm
+        self.xvfb = None
+        self.wm_proc = None
+
+    def _open(self):
+        self._start_xvfb()
+        env = dict(os.environ)
+        for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SESSION_MANAGER"):
+            env.pop(var, None)
+        env.update(
+            DISPLAY=self.display,
+            QT_QPA_PLATFORM="xcb",
+            XDG_RUNTIME_DIR=self.tmp,
+            QT_SCALE_FACTOR="1",
+            QT_AUTO_SCREEN_SCALE_FACTOR="0",
+        )
+        self.env = env
+        self.conn = XConnection(self.display)
+        if self.wm == "openbox":
+            self._start_openbox()
+
+    def __exit__(self, *exc):
+        if self.conn:
+            self.conn.close()
+            self.conn = None
+        stop_process(self.wm_proc)
+        stop_process(self.xvfb)
+        super().__exit__(*exc)
+
+    def _start_xvfb(self):
+        rfd, wfd = os.pipe()
+        try:
+            with open(self.log_path("xvfb.log"), "wb") as log:
+                self.xvfb = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-dpi", "96",
+                     "-nolisten", "tcp", "-noreset"],
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
+                    preexec_fn=die_with_parent)
+            os.close(wfd)
+            wfd = -1
+            number = self._read_line(rfd, START_DEADLINE)
+        finally:
+            os.close(rfd)
+            if wfd >= 0:
+                os.close(wfd)
+        if not number.isdigit():
+            raise Failure(f"Xvfb did not report a display: {self.tail('xvfb.log')}")
+        self.display = f":{number}"
+        note(f"Xvfb on {self.display}")
+
+    def _start_openbox(self):
+        if not shutil.which("openbox"):
+            raise Failure("openbox not found (or run with --wm none)")
+        # openbox runs --startup once it manages the screen; the FIFO carries that moment here.
+        fifo = self.log_path("wm-ready")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+        try:
+            with open(self.log_path("openbox.log"), "wb") as log:
+                self.wm_proc = subprocess.Popen(
+                    ["openbox", "--sm-disable", "--startup", f"sh -c 'echo ready > {fifo}'"],
+                    env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                    preexec_fn=die_with_parent)
+            if self._read_line(fd, START_DEADLINE) != "ready":
+                raise Failure(f"openbox did not start: {self.tail('openbox.log')}")
+        finally:
+            os.close(fd)
+        note("openbox running")
+
+    @staticmethod
+    def _read_line(fd, timeout):
+        deadline = time.monotonic() + timeout
+        data = b""
+        while b"\n" not in data:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                break
+            chunk = os.read(fd, 256)
+            if not chunk:
+                break
+            data += chunk
+        return data.decode(errors="replace").strip()
+
+
+class Program:
+    """One run of the program on the session's display, started from argv."""
+
+    # Keys that select all the text of the focused edit control.
+    SELECT_ALL = ("ctrl+a",)
+    START_DEADLINE = START_DEADLINE
+
+    def __init__(self, session, argv, tag):
+        self.s = session
+        self.tag = tag
+        self.stdout_path = session.log_path(f"{tag}.out")
+        self.stderr_path = session.log_path(f"{tag}.err")
+        t0 = time.monotonic()
+        # Output to files, never pipes: a reader of a pipe would wait for every process that
+        # inherited it (Wine's background services keep theirs for long after).
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen(argv, env=session.env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err, preexec_fn=die_with_parent)
+        try:
+            self.window = self._find_window()
+            self.origin = self._client_origin()
+        except BaseException:
+            self.stop()
+            raise
+        self.started_after = time.monotonic() - t0
+        note(f"[{tag}] window 0x{self.window:x} at {self.origin} after "
+             f"{self.started_after:.2f} s")
+
+    def _find_window(self):
+        # Polled rather than --sync so that a program that dies before showing its window
+        # fails at once instead of at the deadline. Only this process's windows: another
+        # program on a shared display may have one of the same name.
+        end = time.monotonic() + self.START_DEADLINE
+        while True:
+            if self.proc.poll() is not None:
+                self._fail_with_output(
+                    f"program exited ({self.proc.returncode}) before showing its window")
+            r = self.s.run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                           "--name", "^FrmMain$", check=False)
+            ids = r.stdout.split()
+            if len(ids) > 1:
+                self._fail_with_output(f"expected one FrmMain window, found {ids}")
+            if ids:
+                return int(ids[0])
+            if time.monotonic() >= end:
+                self._fail_with_output(
+                    f"no visible window named FrmMain within {self.START_DEADLINE} s")
+            time.sleep(POLL_INTERVAL)
+
+    def _client_origin(self):
+        # xwininfo's absolute position is the client area's; under openbox `xdotool
+        # getwindowgeometry` adds the frame's offset a second time.
+        info = self.s.run("xwininfo", "-id", str(self.window)).stdout.decode()
+        fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.M))
+        size = (int(fields["Width"]), int(fields["Height"]))
+        if size != CLIENT_SIZE:
+            raise Failure(f"client area is {size[0]}x{size[1]}, expected "
+                          f"{CLIENT_SIZE[0]}x{CLIENT_SIZE[1]}")
+        return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
+
+    def _fail_with_output(self, msg):
+        self.stop()
+        out = self.output()
+        raise Failure(f"{msg}\n{out}" if out else msg)
+
+    def output(self):
+        parts = []
+        for name, path in (("stdout", self.stdout_path), ("stderr", self.stderr_path)):
+            with open(path, errors="replace") as f:
+                text = f.read().strip()
+            if text:
+                parts.append(f"--- program {name}:\n{text}")
+        return "\n".join(parts)
+
+    def stderr_text(self):
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        stop_process(self.proc)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, _type, exc, _tb):
+        # A check that failed because the program crashed or hung is best explained by its output.
+        status = self.proc.poll()
+        self.stop()
+        if isinstance(exc, Failure) and "--- program" not in str(exc):
+            state = "running" if status is None else f"exited with status {status}"
+            raise Failure("\n".join(filter(None, [str(exc), f"(program {state})", self.output()])))
+        return False
+
+    # --- user actions
+
+    def click(self, control):
+        x, y, w, h = control
+        ox, oy = self.origin
+        # No --sync: xdotool waits forever for a motion event when the pointer is already there.
+        self.s.xdotool("mousemove", str(ox + x + w // 2), str(oy + y + h // 2), "click", "1")
+
+    def set_number(self, text):
+        # Without a window manager keys go to the window under the pointer, so click first.
+        self.click(EDIT)
+        self.s.xdotool("key", *self.SELECT_ALL)
+        self.s.xdotool("type", "--delay", "20", text)
+
+    def press_count(self):
+        self.click(BUTTON)
+
+    def copy_text(self, control):
+        """Select all in a control and copy it; '' when the copy did not land."""
+        self.s.conn.clear_clipboard()
+        self.click(control)
+        self.s.xdotool("key", *self.SELECT_ALL, "ctrl+c")
+        r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING", check=False)
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else ""
+
+    def wait_text(self, control, done, what, deadline=RUN_DEADLINE):
+        """Copy the control's text until done(lines) holds; the program runs on its own clock."""
+        end = time.monotonic() + deadline
+        while True:
+            if self.proc.poll() is not None:
+                raise Failure(f"program exited ({self.proc.returncode}) while waiting for "
+                              f"{what}\n{self.output()}")
+            lines = self.copy_text(control).splitlines()
+            if lines and done(lines):
+                return lines
+            if time.monotonic() >= end:
+                raise Failure(f"no {what} within {deadline} s; last read: {lines}")
+            time.sleep(POLL_INTERVAL)
+
+    def close(self):
+        self.s.conn.request_close(self.window)
+
+    def wait_exit(self, deadline):
+        t0 = time.monotonic()
+        try:
+            code = self.proc.wait(deadline)
+        except subprocess.TimeoutExpired:
+            self.stop()
+            raise Failure(f"program still running {deadline} s after close\n{self.output()}")
+        return code, time.monotonic() - t0
+
+
+def expected_total(n):
+    s = (n * (n + 1) // 2) % 2**32
+    t = (2 * s) % 2**32
+    return t - 2**32 if t >= 2**31 else t
+
+
+def check_run(lines, n):
+    """One run's lines: both workers' start and result in order, interleaved, then the total."""
+    if len(lines) != 5:
+        raise Failure(f"run of {n}: expected 5 lines, got {lines}")
+    for tag in (1, 2):
+        own = [line for line in lines[:4] if line.startswith(f"{tag}:")]
+        if own != [f"{tag}:{STARTED}", f"{tag}:Num:{n}"]:
+            raise Failure(f"run of {n}: worker {tag} wrote {own} in {lines}")
+    if lines[4] != f"Total Sum:{expected_total(n)}":
+        raise Failure(f"run of {n}: last line {lines[4]!r}, expected "
+                      f"'Total Sum:{expected_total(n)}'")
+
+
+def count(app, n, log_before):
+    """Type n, press Count, wait for its total; returns the whole log."""
+    app.set_number(str(n))
+    typed = app.wait_text(EDIT, lambda lines: True, "number box text")
+    if typed != [str(n)]:
+        raise Failure(f"number box holds {typed} after typing {n}")
+    t0 = time.monotonic()
+    app.press_count()
+    totals = sum(line.startswith("Total Sum:") for line in log_before)
+    log = app.wait_text(LOG, lambda lines: sum(l.startswith("Total Sum:") for l in lines) > totals,
+                        f"total for {n}")
+    if log[: len(log_before)] != log_before:
+        raise Failure(f"earlier log lines changed: {log_before} -> {log}")
+    check_run(log[len(log_before):], n)
+    note(f"[{app.tag}] Count {n}: {log[len(log_before):]} in {time.monotonic() - t0:.2f} s")
+    return log
+
+
+def close_and_check(app, deadline):
+    app.close()
+    code, took = app.wait_exit(deadline)
+    if code != 0:
+        raise Failure(f"program exited with status {code} after close\n{app.output()}")
+    err = app.stderr_text().strip()
+    if err:
+        raise Failure(f"program wrote to stderr:\n{err}")
+    note(f"[{app.tag}] closed: exit 0 after {took:.2f} s")
+
+
+def scenario_counts(start, close_deadline=10.0):
+    """start(tag) -> a started Program."""
+    with start("counts") as app:
+        log = app.wait_text(LOG, lambda lines: True, "initial log")
+        if log != ["memMsg"]:
+            raise Failure(f"initial log is {log}, expected ['memMsg']")
+        number = app.wait_text(EDIT, lambda lines: True, "initial number")
+        if number != ["100"]:
+            raise Failure(f"number box starts with {number}, expected ['100']")
+        note(f"[{app.tag}] starts with log {log} and number {number}")
+        # The second run needs the button enabled again and reads the box afresh.
+        log = count(app, 7, log)
+        log = count(app, 10, log)
+        close_and_check(app, close_deadline)
+
+
+def scenario_close_during_long_run(start, close_deadline=5.0):
+    with start("long-run") as app:
+        app.wait_text(LOG, lambda lines: True, "initial log")
+        app.set_number("1000000")
+        app.press_count()
+        log = app.wait_text(LOG, lambda lines: all(f"{t}:{STARTED}" in lines for t in (1, 2)),
+                            "start of both workers")
+        # A number that did not land would run 100 steps: the close must come mid-run.
+        if any(line.startswith("Total Sum:") for line in log):
+            raise Failure(f"the run of 1000000 is over already: {log}")
+        note(f"[{app.tag}] both workers counting to 1000000; closing")
+        close_and_check(app, close_deadline)
