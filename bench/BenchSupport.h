@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <latch>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,18 +82,39 @@ inline std::vector<char*> WithDefaults(int argc, char** argv, int ARepetitions) 
 
 // Threads whose bodies start together: the constructor returns once every thread is ready, so
 // thread creation stays outside the measured span; Release lets them all go.
+// A count-down latch on a mutex and a condition variable. (std::latch waits with
+// std::atomic::wait, which in this GCC's library can miss a wake-up where the system has no futex,
+// as on Windows: a crew under Wine hung in it.)
+class Latch {
+ public:
+  explicit Latch(int ACount) : FCount(ACount) {}
+  void CountDown() {
+    std::lock_guard guard(FLock);
+    if (--FCount == 0) FZero.notify_all();
+  }
+  void Wait() {
+    std::unique_lock guard(FLock);
+    FZero.wait(guard, [this] { return FCount <= 0; });
+  }
+
+ private:
+  std::mutex FLock;  // guards FCount
+  std::condition_variable FZero;
+  int FCount;
+};
+
 class Crew {
  public:
   template <class Body>  // void(int AIndex)
   Crew(int ACount, Body ABody) : FReady(ACount) {
     for (int i = 0; i < ACount; ++i) {
       FThreads.emplace_back([this, i, ABody] {
-        FReady.count_down();
-        FGo.wait();
+        FReady.CountDown();
+        FGo.Wait();
         ABody(i);
       });
     }
-    FReady.wait();
+    FReady.Wait();
   }
   ~Crew() {
     Release();
@@ -102,7 +124,7 @@ class Crew {
   Crew& operator=(const Crew&) = delete;
 
   void Release() {
-    if (!FReleased.exchange(true)) FGo.count_down();
+    if (!FReleased.exchange(true)) FGo.CountDown();
   }
   void Join() {
     Release();
@@ -111,8 +133,8 @@ class Crew {
   }
 
  private:
-  std::latch FReady;
-  std::latch FGo{1};
+  Latch FReady;
+  Latch FGo{1};
   std::atomic<bool> FReleased{false};
   std::vector<std::thread> FThreads;
 };

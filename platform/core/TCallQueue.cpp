@@ -48,7 +48,7 @@ struct State {
   std::condition_variable mainWake;
   std::atomic<bool> mainWaiting{false};
 
-  std::mutex syncLock;  // guards Entry::outcome and Entry::error of synchronous entries
+  std::mutex syncLock;  // guards SyncCall::outcome and SyncCall::error
   std::condition_variable syncDone;
 
   static Entry* ClosedMark() {
