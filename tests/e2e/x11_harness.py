@@ -335,8 +335,8 @@ class Program:
             if self.proc.poll() is not None:
                 self._fail_with_output(
                     f"program exited ({self.proc.returncode}) before showing its window")
-            r = self.s.run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
-                           "--name", "^FrmMain$", check=False)
+            r = self.s.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                           str(self.proc.pid), "--name", "^FrmMain$", check=False)
             ids = r.stdout.split()
             if len(ids) > 1:
                 self._fail_with_output(f"expected one FrmMain window, found {ids}")
@@ -511,6 +511,9 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
     with start("long-run") as app:
         app.wait_text(LOG, lambda lines: True, "initial log")
         app.set_number("1000000")
+        typed = app.wait_text(EDIT, lambda lines: True, "number box text")
+        if typed != ["1000000"]:
+            raise Failure(f"number box holds {typed} after typing 1000000")
         app.press_count()
         log = app.wait_text(LOG, lambda lines: all(f"{t}:{STARTED}" in lines for t in (1, 2)),
                             "start of both workers")
