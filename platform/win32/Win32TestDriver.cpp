@@ -80,12 +80,17 @@ void ShowAndWait(TForm& AForm) {
   AForm.Show();
   ResumeDrawing();
   RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  // Whatever showing queued (activation, focus, painting) is handled before the test goes on.
+  SetForegroundWindow(form);
+  // Whatever showing queued (activation, focus, painting) is handled before the test goes on. The
+  // window manager activates the window on its own time, so the wait includes that too.
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   for (;;) {
     Application->ProcessMessages();
     RECT pending;
-    if (IsWindowVisible(form) && !GetUpdateRect(form, &pending, FALSE)) break;
+    if (IsWindowVisible(form) && !GetUpdateRect(form, &pending, FALSE) &&
+        GetForegroundWindow() == form) {
+      break;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
