@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Conversions.h"
+#include "MainFormFixture.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
 #include "TThread.h"
@@ -29,25 +30,8 @@ struct FormAccess : TFrmMain {
   }
 };
 
-std::vector<String> LinesOf(const TMemo& AMemo) {
-  std::vector<String> lines;
-  for (int i = 0; i < AMemo.Lines()->Count(); ++i) lines.push_back((*AMemo.Lines())[i]);
-  return lines;
-}
-
-class MainFormTest : public testing::Test {
+class MainFormTest : public MainFormFixture {
  protected:
-  void SetUp() override {
-    FApp = std::make_unique<TApplication>();
-    FApp->Initialize();
-    FApp->SetMainFormOnTaskBar(true);
-    FApp->CreateForm(FrmMain);
-    ASSERT_NE(FrmMain, nullptr);
-    Form = FrmMain;
-  }
-
-  void TearDown() override { FApp.reset(); }
-
   // Serves the call queue until ADone holds; every call that ran is followed by a check.
   bool ServeUntil(const std::function<bool()>& ADone) {
     return TCallQueue::ServeUntil(ADone, kDeadline);
@@ -73,9 +57,6 @@ class MainFormTest : public testing::Test {
         << "the run did not end";
     EXPECT_FALSE(enabledEarly) << "the button was enabled before the total was logged";
   }
-
-  std::unique_ptr<TApplication> FApp;
-  TFrmMain* Form = nullptr;
 };
 
 struct RunCase {

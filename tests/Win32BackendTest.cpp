@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Conversions.h"
+#include "MainFormFixture.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
 #include "TThread.h"
@@ -36,12 +37,6 @@ HWND HandleOf(const TForm& AForm) {
   return dynamic_cast<ui::win32::Win32Form&>(AForm.Native()).Handle();
 }
 
-std::vector<String> LinesOf(const TMemo& AMemo) {
-  std::vector<String> lines;
-  for (int i = 0; i < AMemo.Lines()->Count(); ++i) lines.push_back((*AMemo.Lines())[i]);
-  return lines;
-}
-
 // Runs any message loop's way (GetMessage, DispatchMessage: no dialog navigation, none of ours)
 // until ADone holds or the deadline passes, as a modal loop would.
 bool PumpUntil(const std::function<bool()>& ADone) {
@@ -61,20 +56,14 @@ bool PumpUntil(const std::function<bool()>& ADone) {
   }
 }
 
-class Win32BackendTest : public testing::Test {
+class Win32BackendTest : public MainFormFixture {
  protected:
   void SetUp() override {
-    FApp = std::make_unique<TApplication>();
-    FApp->Initialize();
-    FApp->SetMainFormOnTaskBar(true);
-    FApp->CreateForm(FrmMain);
-    ASSERT_NE(FrmMain, nullptr);
-    Form = FrmMain;
+    MainFormFixture::SetUp();
+    if (HasFatalFailure()) return;
     Window = HandleOf(*Form);
     Dpi = ui::win32::DpiOf(Window);
   }
-
-  void TearDown() override { FApp.reset(); }
 
   // The control's rectangle in the form's client coordinates.
   RECT BoundsOf(const TControl& AControl) const {
@@ -84,8 +73,6 @@ class Win32BackendTest : public testing::Test {
     return r;
   }
 
-  std::unique_ptr<TApplication> FApp;
-  TFrmMain* Form = nullptr;
   HWND Window = nullptr;
   UINT Dpi = 96;
 };
