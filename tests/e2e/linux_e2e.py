@@ -14,7 +14,6 @@ The session, the program's driving and the checks are in x11_harness.py.
 import argparse
 import os
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import x11_harness as h  # noqa: E402
@@ -37,20 +36,8 @@ def main():
         h.note(f"FAIL: {args.program} is not an executable")
         return 1
 
-    t0 = time.monotonic()
-    try:
-        with h.XSession(args.wm) as session:
-            def start(tag):
-                return h.Program(session, [args.program], tag)
-
-            h.scenario_counts(start)
-            h.scenario_close_during_long_run(start)
-    except h.Failure as e:
-        h.note(f"FAIL: {e}")
-        return 1
-    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
-    return 0
-
+    return h.run_scenarios(lambda: h.XSession(args.wm),
+                           lambda session, tag: h.Program(session, [args.program], tag))
 
 if __name__ == "__main__":
     h.exit_on_signals()

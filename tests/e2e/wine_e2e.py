@@ -22,7 +22,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import x11_harness as h  # noqa: E402
@@ -56,21 +55,9 @@ def in_wine_session():
 
 
 def run_in_session(program):
-    t0 = time.monotonic()
-    try:
-        with h.Session(os.environ["DISPLAY"]) as session:
-            h.note(f"Wine prefix {os.environ['WINEPREFIX']}")
-
-            def start(tag):
-                return WineProgram(session, program, tag)
-
-            h.scenario_counts(start)
-            h.scenario_close_during_long_run(start)
-    except h.Failure as e:
-        h.note(f"FAIL: {e}")
-        return 1
-    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
-    return 0
+    return h.run_scenarios(lambda: h.Session(os.environ["DISPLAY"]),
+                           lambda session, tag: WineProgram(session, program, tag),
+                           lambda session: h.note(f"Wine prefix {os.environ['WINEPREFIX']}"))
 
 
 def run_standalone(program):

@@ -522,3 +522,26 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
             raise Failure(f"the run of 1000000 is over already: {log}")
         note(f"[{app.tag}] both workers counting to 1000000; closing")
         close_and_check(app, close_deadline)
+
+
+def run_scenarios(open_session, make_program, on_session=None):
+    """Both scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
+
+    open_session() gives the session's context manager; make_program(session, tag) starts the
+    program; on_session(session), if given, runs first (to report the session's set-up)."""
+    t0 = time.monotonic()
+    try:
+        with open_session() as session:
+            if on_session:
+                on_session(session)
+
+            def start(tag):
+                return make_program(session, tag)
+
+            scenario_counts(start)
+            scenario_close_during_long_run(start)
+    except Failure as e:
+        note(f"FAIL: {e}")
+        return 1
+    note(f"PASS ({time.monotonic() - t0:.1f} s)")
+    return 0
