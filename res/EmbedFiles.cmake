@@ -23,6 +23,20 @@ foreach(file name IN ZIP_LISTS EMBED_FILES EMBED_NAMES)
   math(EXPR index "${index} + 1")
 endforeach()
 
+# An empty table is no array: C++ has no arrays of no elements.
+if(index EQUAL 0)
+  string(CONCAT lookup "  (void)name;\n  return nullptr;\n")
+else()
+  string(CONCAT lookup
+    "  static const Entry kEntries[] = {\n"
+    "${entries}"
+    "  };\n"
+    "  for (const Entry& entry : kEntries) {\n"
+    "    if (entry.name == name) return &entry.bytes;\n"
+    "  }\n"
+    "  return nullptr;\n")
+endif()
+
 file(WRITE "${OUTPUT}"
   "// Generated at build time by res/EmbedFiles.cmake: change the twincount_embed() call instead.\n"
   "#include \"EmbeddedResources.h\"\n\n"
@@ -34,11 +48,5 @@ file(WRITE "${OUTPUT}"
   "};\n\n"
   "}  // namespace\n\n"
   "const std::string_view* FindEmbeddedResource(std::string_view name) {\n"
-  "  static const Entry kEntries[] = {\n"
-  "${entries}"
-  "  };\n"
-  "  for (const Entry& entry : kEntries) {\n"
-  "    if (entry.name == name) return &entry.bytes;\n"
-  "  }\n"
-  "  return nullptr;\n"
+  "${lookup}"
   "}\n")

@@ -16,7 +16,7 @@ function(twincount_embed)
   endif()
   list(LENGTH arg_FILES file_count)
   list(LENGTH arg_NAMES name_count)
-  if(file_count EQUAL 0 OR NOT file_count EQUAL name_count)
+  if(NOT file_count EQUAL name_count)
     message(FATAL_ERROR "twincount_embed(${arg_TARGET}): give one NAMES entry for each of FILES "
                         "(${file_count} files, ${name_count} names)")
   endif()

@@ -1,0 +1,112 @@
+#pragma once
+
+// The interface between the portable UI classes (TApplication, TForm, the controls) and the one
+// windowing backend the build links (qt/ or win32/). Portable code sees only these classes; no
+// toolkit header appears here.
+//
+// Threads: every call is made on the main thread. Callbacks (clicks, close requests) arrive on the
+// main thread from inside the backend's event processing.
+// Units: positions, sizes and font heights are pixels at 96 dpi; the backend scales them to the
+// screen.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "String.h"
+#include "TGraphics.h"
+
+namespace ui {
+
+// A window icon as the program carries it; each backend takes what its platform uses: the icon
+// group of that name in the executable's resources (Win32), or the images (Qt).
+struct IconSource {
+  std::string_view ResourceName;
+  std::vector<std::string_view> Images;  // encoded image files (PNG), any sizes
+};
+
+struct Bounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class NativeControl {
+ public:
+  virtual ~NativeControl() = default;
+  virtual void SetBounds(const Bounds& ABounds) = 0;
+  // Button: caption; edit: its text; memo: the whole text.
+  virtual void SetText(const String& AText) = 0;
+  virtual String Text() const = 0;
+  virtual void SetEnabled(bool AEnabled) = 0;
+  virtual bool Enabled() const = 0;
+  virtual bool Focused() const = 0;
+};
+
+enum class ScrollBars { None, Horizontal, Vertical, Both };
+
+class NativeMemo : public virtual NativeControl {
+ public:
+  // Lines as the control itself counts them (the Qt backend counts logical lines; a Win32 EDIT
+  // counts displayed lines, so there a wrapped line counts more than once); a final empty line
+  // after the last line break does not count, and an empty memo counts 0.
+  // Line(AIndex) throws std::out_of_range outside 0..LineCount()-1.
+  virtual int LineCount() const = 0;
+  virtual String Line(int AIndex) const = 0;
+  // Puts AText in as the new last line, followed by a line break, without rewriting the rest.
+  virtual void AppendLine(const String& AText) = 0;
+  virtual void Clear() = 0;
+  virtual void SetScrollBars(ScrollBars AValue) = 0;
+  virtual void SetWordWrap(bool AValue) = 0;
+  virtual void SetReadOnly(bool AValue) = 0;
+};
+
+class NativeForm {
+ public:
+  virtual ~NativeForm() = default;
+  virtual void SetCaption(const String& ACaption) = 0;
+  virtual String Caption() const = 0;
+  virtual void SetClientSize(int AWidth, int AHeight) = 0;
+  virtual void SetPosition(int ALeft, int ATop) = 0;
+  virtual void SetColor(TColor AColor) = 0;
+  // Applied to the form and every control on it, present and future.
+  virtual void SetFont(const TFont& AFont) = 0;
+  virtual void SetIcon(const IconSource& AIcon) = 0;
+
+  virtual std::unique_ptr<NativeControl> CreateButton(std::function<void()> AOnClick) = 0;
+  virtual std::unique_ptr<NativeControl> CreateEdit() = 0;
+  virtual std::unique_ptr<NativeMemo> CreateMemo() = 0;
+
+  // Keyboard focus moves through AControls in this order; the first gets the focus when the
+  // window first shows.
+  virtual void SetTabOrder(const std::vector<NativeControl*>& AControls) = 0;
+
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool Visible() const = 0;
+  // The user (or Close) asks the window to close; the callback decides. Set once.
+  virtual void SetOnCloseRequest(std::function<void()> AOnClose) = 0;
+};
+
+class NativeApplication {
+ public:
+  virtual ~NativeApplication() = default;
+  // Brings the toolkit up and installs the call queue's wake-up hook (the queue is open by then).
+  virtual void Initialize() = 0;
+  virtual std::unique_ptr<NativeForm> CreateForm() = 0;
+  // Runs the message loop, which also serves the call queue, until Quit.
+  virtual void RunLoop() = 0;
+  virtual void Quit() = 0;
+  // Handles every event and queued call that is pending now, then returns.
+  virtual void ProcessMessages() = 0;
+  // Uninstalls the wake-up hook; called before the call queue shuts down.
+  virtual void Finalize() = 0;
+  // The bytes of a resource of that name in the executable's own resources, where the platform
+  // has such (RCDATA on Win32); empty if none.
+  virtual std::string_view Resource(std::string_view AName) const = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+#include "QtApplication.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <stdexcept>
+
+#include "QtForm.h"
+
+namespace ui::qt {
+
+QtApplication::~QtApplication() {
+  if (FPump) FPump->Stop();
+}
+
+void QtApplication::Initialize() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    throw std::logic_error("the Qt backend needs a QApplication, made by the platform's start-up");
+  }
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    throw std::logic_error("the Qt backend must be initialised on the QApplication's thread");
+  }
+  // The forms decide what closing means; a hidden last window must not end the loop.
+  QApplication::setQuitOnLastWindowClosed(false);
+  FPump = std::make_unique<QtCallQueuePump>();
+}
+
+std::unique_ptr<ui::NativeForm> QtApplication::CreateForm() {
+  return std::make_unique<QtForm>();
+}
+
+void QtApplication::RunLoop() {
+  if (FQuitRequested) return;
+  QApplication::exec();
+}
+
+void QtApplication::Quit() {
+  FQuitRequested = true;
+  QCoreApplication::quit();
+}
+
+void QtApplication::ProcessMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The pump itself stays until this object goes, after the queue's Shutdown has waited for any
+// hook call still in flight.
+void QtApplication::Finalize() {
+  if (FPump) FPump->Stop();
+}
+
+}  // namespace ui::qt

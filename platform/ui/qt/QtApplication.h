@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "NativeUi.h"
+#include "QtCallQueuePump.h"
+
+namespace ui::qt {
+
+// The backend over the QApplication that the platform's start-up (QtMain.cpp, or a test's main)
+// constructed before the program's code runs.
+class QtApplication : public ui::NativeApplication {
+ public:
+  QtApplication() = default;
+  ~QtApplication() override;
+
+  void Initialize() override;
+  std::unique_ptr<ui::NativeForm> CreateForm() override;
+  void RunLoop() override;
+  void Quit() override;
+  void ProcessMessages() override;
+  void Finalize() override;
+  // A Qt program carries no resources of its own outside what the program hands the framework.
+  std::string_view Resource(std::string_view /*AName*/) const override { return {}; }
+
+ private:
+  std::unique_ptr<QtCallQueuePump> FPump;
+  // Sticky, so a Quit made before the loop starts still ends it.
+  bool FQuitRequested = false;
+};
+
+}  // namespace ui::qt

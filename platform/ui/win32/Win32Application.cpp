@@ -1,0 +1,180 @@
+#include "Win32Application.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "TCallQueue.h"
+#include "Win32Form.h"
+#include "Win32Memo.h"
+
+namespace ui::win32 {
+
+namespace {
+
+constexpr UINT kServeMessage = WM_APP + 1;
+constexpr UINT kResumeMessage = WM_APP + 2;
+constexpr wchar_t kQueueWindowClass[] = L"TwinCountCallQueue";
+
+void RegisterQueueWindowClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;  // replaced per window once it knows its application
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kQueueWindowClass;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+Win32Application::Win32Application() = default;
+
+Win32Application::~Win32Application() {
+  if (FQueueWindow != nullptr) Finalize();
+}
+
+void Win32Application::Initialize() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  RegisterQueueWindowClass();
+  HWND window = CreateWindowExW(0, kQueueWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (window == nullptr) throw std::runtime_error("cannot create the call queue's window");
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QueueWindowProc));
+  {
+    const std::lock_guard guard(FWakeLock);
+    FQueueWindow = window;
+  }
+  TCallQueue::SetWakeHook(&Wake, this);
+  // A call posted before the hook was in place woke nobody.
+  Wake(this);
+}
+
+std::unique_ptr<ui::NativeForm> Win32Application::CreateForm() {
+  return std::make_unique<Win32Form>(*this);
+}
+
+void Win32Application::RunLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+}
+
+void Win32Application::Quit() {
+  PostQuitMessage(0);
+}
+
+void Win32Application::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Not ours to take: the loop that is to end must still see it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    Dispatch(msg);
+  }
+}
+
+void Win32Application::Finalize() {
+  TCallQueue::SetWakeHook(nullptr, nullptr);
+  FHeldMemos.clear();
+  const std::lock_guard guard(FWakeLock);
+  if (FQueueWindow != nullptr) {
+    SetWindowLongPtrW(FQueueWindow, GWLP_USERDATA, 0);
+    DestroyWindow(FQueueWindow);
+    FQueueWindow = nullptr;
+  }
+}
+
+std::string_view Win32Application::Resource(std::string_view AName) const {
+  const String name = WideName(AName);
+  HRSRC found = FindResourceW(nullptr, Wide(name), MAKEINTRESOURCEW(10) /* RT_RCDATA, wide */);
+  if (found == nullptr) return {};
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) return {};
+  // Resources stay mapped with the executable for the whole run.
+  return std::string_view(static_cast<const char*>(bytes), SizeofResource(nullptr, found));
+}
+
+void Win32Application::AddForm(Win32Form* AForm) {
+  FForms.push_back(AForm);
+}
+
+void Win32Application::RemoveForm(Win32Form* AForm) {
+  std::erase(FForms, AForm);
+}
+
+bool Win32Application::HoldRedraw(Win32Memo* AMemo) {
+  if (FQueueWindow == nullptr) return false;
+  if (!FResumePosted) {
+    FResumePosted = PostMessageW(FQueueWindow, kResumeMessage, 0, 0) != 0;
+    if (!FResumePosted) return false;
+  }
+  if (std::find(FHeldMemos.begin(), FHeldMemos.end(), AMemo) == FHeldMemos.end()) {
+    FHeldMemos.push_back(AMemo);
+  }
+  return true;
+}
+
+void Win32Application::ForgetMemo(Win32Memo* AMemo) {
+  std::erase(FHeldMemos, AMemo);
+}
+
+void Win32Application::ResumeRedraws() {
+  const std::vector<Win32Memo*> held = std::move(FHeldMemos);
+  FHeldMemos.clear();
+  for (Win32Memo* memo : held) memo->ResumeRedraw();
+}
+
+void Win32Application::Wake(void* AContext) {
+  auto* self = static_cast<Win32Application*>(AContext);
+  if (self->FServePosted.exchange(true)) return;
+  const std::lock_guard guard(self->FWakeLock);
+  if (self->FQueueWindow == nullptr || !PostMessageW(self->FQueueWindow, kServeMessage, 0, 0)) {
+    self->FServePosted.store(false);
+  }
+}
+
+void Win32Application::Dispatch(MSG& AMsg) {
+  if (AMsg.hwnd != nullptr) {
+    HWND root = GetAncestor(AMsg.hwnd, GA_ROOT);
+    const bool ours = std::any_of(FForms.begin(), FForms.end(), [root](const Win32Form* AForm) {
+      return AForm->Handle() == root;
+    });
+    if (ours && IsDialogMessageW(root, &AMsg)) return;
+  }
+  TranslateMessage(&AMsg);
+  DispatchMessageW(&AMsg);
+}
+
+LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
+                                                   LPARAM ALParam) {
+  auto* self = reinterpret_cast<Win32Application*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  if (self != nullptr) {
+    switch (AMessage) {
+      case kServeMessage:
+        // Cleared first: a call posted from here on finds no serve message waiting and posts one.
+        self->FServePosted.store(false);
+        CallGuarded(L"a queued call", [] { TCallQueue::ServePending(); });
+        return 0;
+      case kResumeMessage:
+        self->FResumePosted = false;
+        CallGuarded(L"redrawing the log", [self] { self->ResumeRedraws(); });
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcW(AWindow, AMessage, AWParam, ALParam);
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "NativeUi.h"
+#include "Win32Support.h"
+
+namespace ui::win32 {
+
+class Win32Form;
+class Win32Memo;
+
+// The message loop, the call queue's pump, and what the forms share.
+//
+// The call queue is served by a message-only window: the queue's wake-up hook posts it one
+// message, and its window procedure runs what is pending. A window rather than a thread message,
+// so that modal loops (menus, message boxes, a window being dragged) still serve the queue.
+class Win32Application final : public ui::NativeApplication {
+ public:
+  Win32Application();
+  ~Win32Application() override;
+  Win32Application(const Win32Application&) = delete;
+  Win32Application& operator=(const Win32Application&) = delete;
+
+  void Initialize() override;
+  std::unique_ptr<ui::NativeForm> CreateForm() override;
+  void RunLoop() override;
+  void Quit() override;
+  void ProcessMessages() override;
+  void Finalize() override;
+  std::string_view Resource(std::string_view AName) const override;
+
+  // Forms register so the loop gives them keyboard navigation (Tab, Enter, Escape).
+  void AddForm(Win32Form* AForm);
+  void RemoveForm(Win32Form* AForm);
+
+  // A memo holds its drawing back while lines go in (see Win32Memo); the application brings it
+  // back once the loop runs again, from one posted message for all of them.
+  // False if it cannot: the memo then draws as it goes.
+  bool HoldRedraw(Win32Memo* AMemo);
+  void ForgetMemo(Win32Memo* AMemo);
+  // Brings back every held memo now: before anything reads the screen or moves the focus.
+  void ResumeRedraws();
+
+ private:
+  static LRESULT CALLBACK QueueWindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
+                                          LPARAM ALParam);
+  static void Wake(void* AContext);
+  // Keyboard navigation for our forms, else translate and dispatch.
+  void Dispatch(MSG& AMsg);
+
+  HWND FQueueWindow = nullptr;
+  std::mutex FWakeLock;  // a hook call in flight against Finalize destroying the window
+  // One serve message in the thread's queue at a time: while the main thread serves outside the
+  // loop (ServeUntil), wake-ups would otherwise pile up there.
+  std::atomic<bool> FServePosted{false};
+  bool FResumePosted = false;
+  std::vector<Win32Memo*> FHeldMemos;
+  std::vector<Win32Form*> FForms;
+};
+
+}  // namespace ui::win32
