@@ -70,7 +70,6 @@ class NativeForm {
   virtual void SetCaption(const String& ACaption) = 0;
   virtual String Caption() const = 0;
   virtual void SetClientSize(int AWidth, int AHeight) = 0;
-  virtual void SetPosition(int ALeft, int ATop) = 0;
   virtual void SetColor(TColor AColor) = 0;
   // Applied to the form and every control on it, present and future.
   virtual void SetFont(const TFont& AFont) = 0;
@@ -84,6 +83,7 @@ class NativeForm {
   // window first shows.
   virtual void SetTabOrder(const std::vector<NativeControl*>& AControls) = 0;
 
+  // The window system chooses where the window first shows.
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
