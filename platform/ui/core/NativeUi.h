@@ -59,9 +59,14 @@ class NativeMemo : public virtual NativeControl {
   // Puts AText in as the new last line, followed by a line break, without rewriting the rest.
   virtual void AppendLine(const String& AText) = 0;
   virtual void Clear() = 0;
-  virtual void SetScrollBars(ScrollBars AValue) = 0;
+  // A new memo has no scroll bars, wraps words and is editable. The backend's memo is the only
+  // record of these settings: TMemo reads them back from it.
+  virtual void SetScrollBars(ui::ScrollBars AValue) = 0;
+  virtual ui::ScrollBars ScrollBars() const = 0;
   virtual void SetWordWrap(bool AValue) = 0;
+  virtual bool WordWrap() const = 0;
   virtual void SetReadOnly(bool AValue) = 0;
+  virtual bool ReadOnly() const = 0;
 };
 
 class NativeForm {
