@@ -14,6 +14,7 @@
 #include "Conversions.h"
 #include "MainFormFixture.h"
 #include "TApplication.h"
+#include "TButton.h"
 #include "TCallQueue.h"
 #include "TThread.h"
 #include "UiTestDriver.h"
@@ -260,17 +261,23 @@ TEST_F(Win32BackendTest, LogKeepsTextTabOrderAndFontWhenItsScrollBarsChange) {
   EXPECT_EQ((*memo.Lines())[2].size(), 40000u);
 }
 
-TEST_F(Win32BackendTest, DisabledButtonNeverReportsAClick) {
+struct ClickCounter {
   int clicks = 0;
-  auto button = Form->Native().CreateButton([&clicks] { ++clicks; });
-  button->SetBounds({10, 280, 75, 25});
-  HWND handle = dynamic_cast<ui::win32::Win32Control&>(*button).Handle();
-  button->SetEnabled(false);
-  SendMessageW(handle, BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, 0);
-  button->SetEnabled(true);
-  SendMessageW(handle, BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, 1);
+  void Clicked(TObject* /*Sender*/) { ++clicks; }
+};
+
+// BM_CLICK straight to the control, as no user could send it to a disabled button: Wine's
+// BUTTON reports it all the same.
+TEST_F(Win32BackendTest, DisabledButtonRunsNoHandler) {
+  ClickCounter counter;
+  TButton& button = *Form->btnCount;
+  button.SetOnClick(TNotifyEvent::Of<&ClickCounter::Clicked>(&counter));
+  button.SetEnabled(false);
+  SendMessageW(HandleOf(button), BM_CLICK, 0, 0);
+  EXPECT_EQ(counter.clicks, 0);
+  button.SetEnabled(true);
+  SendMessageW(HandleOf(button), BM_CLICK, 0, 0);
+  EXPECT_EQ(counter.clicks, 1);
 }
 
 TEST_F(Win32BackendTest, FirstControlHasTheFocusAndTabFollowsTheTabOrder) {

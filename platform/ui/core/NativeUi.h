@@ -80,6 +80,8 @@ class NativeForm {
   virtual void SetFont(const TFont& AFont) = 0;
   virtual void SetIcon(const IconSource& AIcon) = 0;
 
+  // AOnClick runs for every press the toolkit reports, which may include one of a disabled
+  // button: TButton::Click decides.
   virtual std::unique_ptr<NativeControl> CreateButton(std::function<void()> AOnClick) = 0;
   virtual std::unique_ptr<NativeControl> CreateEdit() = 0;
   virtual std::unique_ptr<NativeMemo> CreateMemo() = 0;
