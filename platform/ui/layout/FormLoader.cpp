@@ -232,8 +232,9 @@ const TPropertyRow* FindRow(std::string_view AClass, std::string_view AProperty)
   return nullptr;
 }
 
+// The loader's messages quote names and values, whole.
 std::string Quote(std::string_view AText) {
-  return "'" + std::string(AText) + "'";
+  return QuoteForMessage(AText, TQuoted::Whole);
 }
 
 std::string NameList(std::span<const TName> ANames) {
