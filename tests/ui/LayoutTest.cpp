@@ -269,6 +269,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "TFRMX:2: a list cannot hold a list"}),
     [](const testing::TestParamInfo<ErrorCase>& AInfo) { return std::string(AInfo.param.name); });
 
+struct QuoteCase {
+  const char* name;
+  std::string text;
+  TQuoted how;
+  std::string expected;
+};
+void PrintTo(const QuoteCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
+
+class QuotesInMessages : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuotesInMessages, ShowWholeNamesAndShortExcerpts) {
+  EXPECT_EQ(QuoteForMessage(GetParam().text, GetParam().how), GetParam().expected);
+}
+
+// 39 ASCII bytes, then a two-byte character across the 40-byte mark.
+const std::string kLongLine = std::string(39, 'x') + "\xC3\xA9" + "tail";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, QuotesInMessages,
+    testing::Values(QuoteCase{"ShortExcerpt", "Top = 40", TQuoted::Excerpt, "'Top = 40'"},
+                    QuoteCase{"ExcerptDropsTrailingBlanks", "extra \t ", TQuoted::Excerpt,
+                              "'extra'"},
+                    QuoteCase{"ExcerptOfFortyBytesIsWhole", std::string(40, 'x'), TQuoted::Excerpt,
+                              "'" + std::string(40, 'x') + "'"},
+                    QuoteCase{"LongExcerptIsCutBeforeASplitCharacter", kLongLine, TQuoted::Excerpt,
+                              "'" + std::string(39, 'x') + "...'"},
+                    QuoteCase{"WholeIsNeverCut", kLongLine, TQuoted::Whole, "'" + kLongLine + "'"},
+                    QuoteCase{"WholeKeepsBlanks", "a ", TQuoted::Whole, "'a '"}),
+    [](const testing::TestParamInfo<QuoteCase>& AInfo) { return std::string(AInfo.param.name); });
+
 TEST(LayoutReader, ErrorCarriesItsParts) {
   try {
     ParseLayout("TFRMX", "form F: TF\n  Left = x y\n");
