@@ -160,6 +160,18 @@ TEST_P(BadUtf8Cases, BecomesReplacementCharactersAndKeepsItsNeighbours) {
   }
 }
 
+TEST_P(BadUtf8Cases, StopsAStrictDecodeAfterWhatCameBefore) {
+  String out = u">";
+  EXPECT_FALSE(AppendFromUtf8(out, "a" + GetParam().bytes + "b", TInvalidUtf8::Reject));
+  EXPECT_EQ(out, u">a");
+}
+
+TEST(Utf8, StrictDecodeAppendsWellFormedText) {
+  String out = u">";
+  EXPECT_TRUE(AppendFromUtf8(out, "a\xC3\xA9\xE7\xBA\xBF\xF0\x9F\x98\x80", TInvalidUtf8::Reject));
+  EXPECT_EQ(out, u">a\u00e9\u7ebf\U0001F600");
+}
+
 INSTANTIATE_TEST_SUITE_P(Bytes, BadUtf8Cases,
                          testing::Values(BadUtf8Case{"LoneContinuationByte", "\x80"},
                                          BadUtf8Case{"InvalidByteFF", "\xFF"},

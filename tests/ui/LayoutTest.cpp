@@ -3,22 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FormLoader.h"
 #include "String.h"
 #include "TApplication.h"
-#include "TestApplication.h"
 #include "TButton.h"
 #include "TEdit.h"
 #include "TForm.h"
 #include "TLayout.h"
 #include "TMemo.h"
+#include "TestApplication.h"
 #include "uFrmBase.h"
 #include "uFrmMain.h"
 
@@ -267,6 +269,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "TFRMX:2: a list cannot hold a list"}),
     [](const testing::TestParamInfo<ErrorCase>& AInfo) { return std::string(AInfo.param.name); });
 
+struct QuoteCase {
+  const char* name;
+  std::string text;
+  TQuoted how;
+  std::string expected;
+};
+void PrintTo(const QuoteCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
+
+class QuotesInMessages : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuotesInMessages, ShowWholeNamesAndShortExcerpts) {
+  EXPECT_EQ(QuoteForMessage(GetParam().text, GetParam().how), GetParam().expected);
+}
+
+// 39 ASCII bytes, then a two-byte character across the 40-byte mark.
+const std::string kLongLine = std::string(39, 'x') + "\xC3\xA9" + "tail";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, QuotesInMessages,
+    testing::Values(QuoteCase{"ShortExcerpt", "Top = 40", TQuoted::Excerpt, "'Top = 40'"},
+                    QuoteCase{"ExcerptDropsTrailingBlanks", "extra \t ", TQuoted::Excerpt,
+                              "'extra'"},
+                    QuoteCase{"ExcerptOfFortyBytesIsWhole", std::string(40, 'x'), TQuoted::Excerpt,
+                              "'" + std::string(40, 'x') + "'"},
+                    QuoteCase{"LongExcerptIsCutBeforeASplitCharacter", kLongLine, TQuoted::Excerpt,
+                              "'" + std::string(39, 'x') + "...'"},
+                    QuoteCase{"WholeIsNeverCut", kLongLine, TQuoted::Whole, "'" + kLongLine + "'"},
+                    QuoteCase{"WholeKeepsBlanks", "a ", TQuoted::Whole, "'a '"}),
+    [](const testing::TestParamInfo<QuoteCase>& AInfo) { return std::string(AInfo.param.name); });
+
 TEST(LayoutReader, ErrorCarriesItsParts) {
   try {
     ParseLayout("TFRMX", "form F: TF\n  Left = x y\n");
@@ -390,9 +424,7 @@ std::vector<String> LinesOf(const TMemo& AMemo) {
 // Forms need the application and its windowing backend.
 class WithApplication : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    FApp = NewTestApplication().release();
-  }
+  static void SetUpTestSuite() { FApp = NewTestApplication().release(); }
   static void TearDownTestSuite() {
     delete FApp;
     FApp = nullptr;
@@ -425,8 +457,6 @@ TEST_F(LayoutLoader, DerivedLayoutAddsReopensAndReplaces) {
   font.Height = -13;
   font.Style = fsItalic | fsUnderline;
   EXPECT_EQ(form->Font(), font) << "font parts merge across the layouts";
-  EXPECT_EQ(form->Left(), 0) << "a layout's Left and Top never place the window";
-  EXPECT_EQ(form->Top(), 0);
 
   // Creation order is the order of first declaration; a re-opened control is not a second one.
   ASSERT_EQ(form->Controls().size(), 3u);
@@ -647,70 +677,318 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // The program's layouts (res/FrmBase.layout, res/FrmMain.layout), as the program loads them.
+//
+// The files are the one record of their values: the built forms are checked against what the
+// reader makes of them, property by property, through the forms' public API, so a layout edit is
+// made in the file alone. A short table then pins the few values users rely on, which a layout
+// edit must not lose.
+
+TLayoutValue IntegerValue(int AValue) {
+  TLayoutValue value;
+  value.Kind = TLayoutValue::TKind::Integer;
+  value.Integer = AValue;
+  return value;
+}
+
+TLayoutValue StringValue(String AText) {
+  TLayoutValue value;
+  value.Kind = TLayoutValue::TKind::String;
+  value.Text = std::move(AText);
+  return value;
+}
+
+TLayoutValue IdentifierValue(std::string AName) {
+  TLayoutValue value;
+  value.Kind = TLayoutValue::TKind::Identifier;
+  value.Identifier = std::move(AName);
+  return value;
+}
+
+TLayoutValue ListValue(std::vector<TLayoutValue> AItems) {
+  TLayoutValue value;
+  value.Kind = TLayoutValue::TKind::List;
+  value.Items = std::move(AItems);
+  return value;
+}
+
+// The layouts' names for values, written out here so that a loader that maps a name to the
+// wrong value fails.
+template <class T>
+struct NamedValue {
+  T value;
+  const char* name;
+};
+
+template <class T, std::size_t N>
+TLayoutValue NameOf(const NamedValue<T> (&ANames)[N], T AValue) {
+  for (const NamedValue<T>& named : ANames) {
+    if (named.value == AValue) return IdentifierValue(named.name);
+  }
+  return IdentifierValue("(a value without a name here: " + std::to_string(AValue) + ")");
+}
+
+constexpr NamedValue<TColor> kColorNames[] = {{clBtnFace, "clBtnFace"},
+                                              {clWindow, "clWindow"},
+                                              {clWindowText, "clWindowText"},
+                                              {clBlack, "clBlack"},
+                                              {clWhite, "clWhite"}};
+constexpr NamedValue<int> kCharsetNames[] = {{kDefaultCharset, "DEFAULT_CHARSET"}};
+constexpr NamedValue<unsigned> kFontStyleNames[] = {{fsBold, "fsBold"},
+                                                    {fsItalic, "fsItalic"},
+                                                    {fsUnderline, "fsUnderline"},
+                                                    {fsStrikeOut, "fsStrikeOut"}};
+constexpr NamedValue<int> kScrollBarNames[] = {
+    {static_cast<int>(ui::ScrollBars::None), "ssNone"},
+    {static_cast<int>(ui::ScrollBars::Horizontal), "ssHorizontal"},
+    {static_cast<int>(ui::ScrollBars::Vertical), "ssVertical"},
+    {static_cast<int>(ui::ScrollBars::Both), "ssBoth"}};
+
+TLayoutValue BooleanValue(bool AValue) {
+  return IdentifierValue(AValue ? "true" : "false");
+}
+
+TLayoutValue FontStyleValue(TFontStyles AStyle) {
+  std::vector<TLayoutValue> items;
+  for (const auto& named : kFontStyleNames) {
+    if ((AStyle & named.value) != 0) items.push_back(IdentifierValue(named.name));
+  }
+  return ListValue(std::move(items));
+}
+
+// Where a property is read back: the form, its control (nullptr for the form's own), and the
+// layout's value, which only handlers use: they can be named only by comparing with what the
+// class publishes under that name.
+struct Probe {
+  TForm& form;
+  const TControl* control;
+  const TLayoutValue& expected;
+  template <class T>
+  const T& As() const {
+    return dynamic_cast<const T&>(*control);
+  }
+};
+
+// What the built form has for one property, in the layout's terms.
+using TObserve = TLayoutValue (*)(const Probe& AProbe);
+
+struct ObservedProperty {
+  std::string_view objectClass;  // "TForm" for the form's own properties
+  std::string_view property;
+  TObserve observe;  // nullptr: accepted by the loader and meant to change nothing
+};
+
+// A handler property as the layout names it: the name, if the event is the one the form's class
+// publishes under that name.
+TLayoutValue HandlerValue(const Probe& AProbe, TNotifyEvent AEvent) {
+  if (!AEvent) return IdentifierValue("(no handler)");
+  const TPublishedHandler* published =
+      AProbe.form.FormClass().FindHandler(AProbe.expected.Identifier);
+  if (published == nullptr || published->Make(AProbe.form) != AEvent) {
+    return IdentifierValue("(another handler)");
+  }
+  return AProbe.expected;
+}
+
+const ObservedProperty kObserved[] = {
+    {"TForm", "Left", nullptr},  // the window system places the window
+    {"TForm", "Top", nullptr},
+    {"TForm", "ExplicitWidth", nullptr},
+    {"TForm", "ExplicitHeight", nullptr},
+    {"TForm", "TextHeight", nullptr},
+    {"TForm", "OldCreateOrder", nullptr},
+    {"TForm", "PixelsPerInch", nullptr},
+    {"TForm", "ClientWidth", [](const Probe& P) { return IntegerValue(P.form.ClientWidth()); }},
+    {"TForm", "ClientHeight", [](const Probe& P) { return IntegerValue(P.form.ClientHeight()); }},
+    {"TForm", "Caption", [](const Probe& P) { return StringValue(P.form.Caption()); }},
+    {"TForm", "Color", [](const Probe& P) { return NameOf(kColorNames, P.form.Color()); }},
+    {"TForm", "Font.Charset",
+     [](const Probe& P) { return NameOf(kCharsetNames, P.form.Font().Charset); }},
+    {"TForm", "Font.Color",
+     [](const Probe& P) { return NameOf(kColorNames, P.form.Font().Color); }},
+    {"TForm", "Font.Height", [](const Probe& P) { return IntegerValue(P.form.Font().Height); }},
+    {"TForm", "Font.Name", [](const Probe& P) { return StringValue(P.form.Font().Name); }},
+    {"TForm", "Font.Style", [](const Probe& P) { return FontStyleValue(P.form.Font().Style); }},
+    {"TForm", "OnCreate", [](const Probe& P) { return HandlerValue(P, P.form.OnCreate()); }},
+    {"TForm", "OnDestroy", [](const Probe& P) { return HandlerValue(P, P.form.OnDestroy()); }},
+    {"TControl", "Left", [](const Probe& P) { return IntegerValue(P.control->Left()); }},
+    {"TControl", "Top", [](const Probe& P) { return IntegerValue(P.control->Top()); }},
+    {"TControl", "Width", [](const Probe& P) { return IntegerValue(P.control->Width()); }},
+    {"TControl", "Height", [](const Probe& P) { return IntegerValue(P.control->Height()); }},
+    {"TControl", "TabOrder", [](const Probe& P) { return IntegerValue(P.control->TabOrder()); }},
+    {"TButton", "Caption", [](const Probe& P) { return StringValue(P.As<TButton>().Caption()); }},
+    {"TButton", "OnClick",
+     [](const Probe& P) { return HandlerValue(P, P.As<TButton>().OnClick()); }},
+    {"TEdit", "Text", [](const Probe& P) { return StringValue(P.As<TEdit>().Text()); }},
+    {"TMemo", "Lines",
+     [](const Probe& P) {
+       std::vector<TLayoutValue> lines;
+       for (const String& line : LinesOf(P.As<TMemo>())) lines.push_back(StringValue(line));
+       return ListValue(std::move(lines));
+     }},
+    {"TMemo", "ScrollBars",
+     [](const Probe& P) {
+       return NameOf(kScrollBarNames, static_cast<int>(P.As<TMemo>().ScrollBars()));
+     }},
+    {"TMemo", "WordWrap", [](const Probe& P) { return BooleanValue(P.As<TMemo>().WordWrap()); }},
+    {"TMemo", "ReadOnly", [](const Probe& P) { return BooleanValue(P.As<TMemo>().ReadOnly()); }},
+};
+
+std::string_view ClassOf(const TControl& AControl) {
+  if (dynamic_cast<const TButton*>(&AControl) != nullptr) return "TButton";
+  if (dynamic_cast<const TEdit*>(&AControl) != nullptr) return "TEdit";
+  if (dynamic_cast<const TMemo*>(&AControl) != nullptr) return "TMemo";
+  return "(another class)";
+}
+
+// nullptr when the property has no row: a layout that gains a property needs one here.
+const ObservedProperty* FindObserved(std::string_view AClass, std::string_view AProperty) {
+  for (const ObservedProperty& row : kObserved) {
+    if (row.property != AProperty) continue;
+    if (row.objectClass == AClass || (row.objectClass == "TControl" && AClass != "TForm")) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// A set of names is the same set in any order.
+std::string Canonical(TLayoutValue AValue) {
+  if (AValue.Kind == TLayoutValue::TKind::List && !AValue.Items.empty() &&
+      AValue.Items.front().Kind == TLayoutValue::TKind::Identifier) {
+    std::sort(
+        AValue.Items.begin(), AValue.Items.end(),
+        [](const TLayoutValue& A, const TLayoutValue& B) { return A.Identifier < B.Identifier; });
+  }
+  return Dump(AValue);
+}
+
+// The value the built form must have for one property: the last layout of the chain that sets it.
+struct ExpectedProperty {
+  std::string object;  // the control's name; empty for the form
+  std::string objectClass;
+  TLayoutValue value;
+  std::string where;  // "TFRMMAIN:12"
+};
+
+struct ExpectedForm {
+  std::string name;
+  // Name and class, in the order of first declaration.
+  std::vector<std::pair<std::string, std::string>> controls;
+  // By object and property.
+  std::map<std::pair<std::string, std::string>, ExpectedProperty> properties;
+};
+
+// The program's layouts of AClass's chain, read from the resources the program loads them from.
+ExpectedForm ReadLayouts(const TFormClass& AClass) {
+  std::vector<const TFormClass*> chain;
+  for (const TFormClass* c = &AClass; c != nullptr; c = c->Parent()) chain.insert(chain.begin(), c);
+  ExpectedForm expected;
+  for (const TFormClass* c : chain) {
+    const TLayout layout = ParseLayout(c->ResourceName(), Application->Resource(c->ResourceName()));
+    expected.name = layout.Form.Name;
+    const auto add = [&](const TLayoutObject& AObject, const std::string& AName,
+                         const std::string& AClassName) {
+      for (const TLayoutProperty& p : AObject.Properties) {
+        expected.properties[{AName, p.Name}] = {AName, AClassName, p.Value,
+                                                layout.Resource + ":" + std::to_string(p.Line)};
+      }
+    };
+    add(layout.Form, "", "TForm");
+    for (const TLayoutObject& control : layout.Controls) {
+      const auto known =
+          std::find_if(expected.controls.begin(), expected.controls.end(),
+                       [&](const auto& AKnown) { return AKnown.first == control.Name; });
+      if (known == expected.controls.end()) {
+        expected.controls.emplace_back(control.Name, control.ClassName);
+      }
+      add(control, control.Name, control.ClassName);
+    }
+  }
+  return expected;
+}
+
+// Every property of every layout of the form's chain, as the built form has it.
+void ExpectTheLayoutsApplied(TForm& AForm) {
+  const ExpectedForm expected = ReadLayouts(AForm.FormClass());
+  EXPECT_EQ(ToUtf8(AForm.Name()), expected.name);
+
+  std::vector<std::pair<std::string, std::string>> built;
+  for (const auto& control : AForm.Controls()) {
+    built.emplace_back(ToUtf8(control->Name()), std::string(ClassOf(*control)));
+  }
+  ASSERT_EQ(built, expected.controls) << "the controls, in the order the layouts declare them";
+
+  for (const auto& [key, property] : expected.properties) {
+    const std::string what = property.where + ": " +
+                             (property.object.empty() ? expected.name : property.object) + "." +
+                             key.second;
+    const ObservedProperty* row = FindObserved(property.objectClass, key.second);
+    if (row == nullptr) {
+      ADD_FAILURE() << what << " has no row in kObserved";
+      continue;
+    }
+    if (row->observe == nullptr) continue;
+    const TControl* control =
+        property.object.empty() ? nullptr : AForm.FindControl(FromUtf8(property.object));
+    const TLayoutValue observed = row->observe({AForm, control, property.value});
+    EXPECT_EQ(Canonical(observed), Canonical(property.value)) << what;
+  }
+}
+
+struct RelyCase {
+  const char* object;  // a control's name; "" for the form
+  const char* objectClass;
+  const char* property;
+  TLayoutValue value;
+};
+
+// What users rely on, written out whatever the files say: the texts they read and type over,
+// what Count runs, the order Tab follows, a log that scrolls and wraps and takes typing.
+const RelyCase kMainFormRelies[] = {
+    {"", "TForm", "Caption", StringValue(u"FrmMain")},
+    {"", "TForm", "OnCreate", IdentifierValue("FormCreate")},
+    {"", "TForm", "OnDestroy", IdentifierValue("FormDestroy")},
+    {"edtNum", "TEdit", "Text", StringValue(u"100")},
+    {"btnCount", "TButton", "Caption", StringValue(u"Count")},
+    {"btnCount", "TButton", "OnClick", IdentifierValue("btnCountClick")},
+    {"memMsg", "TMemo", "Lines", ListValue({StringValue(u"memMsg")})},
+    {"memMsg", "TMemo", "ScrollBars", IdentifierValue("ssVertical")},
+    {"memMsg", "TMemo", "WordWrap", BooleanValue(true)},
+    {"memMsg", "TMemo", "ReadOnly", BooleanValue(false)},
+    {"memMsg", "TMemo", "TabOrder", IntegerValue(0)},
+    {"btnCount", "TButton", "TabOrder", IntegerValue(1)},
+    {"edtNum", "TEdit", "TabOrder", IntegerValue(2)},
+};
 
 class ProgramLayouts : public WithApplication {};
 
 TEST_F(ProgramLayouts, MainFormHasEveryValueOfBothLayouts) {
   const TFormPtr<TFrmMain> form = TForm::Create<TFrmMain>();
-
-  EXPECT_EQ(form->Name(), u"FrmMain");
-  EXPECT_EQ(form->Caption(), u"FrmMain") << "the derived caption replaces the base one";
-  EXPECT_EQ(form->ClientWidth(), 350);
-  EXPECT_EQ(form->ClientHeight(), 325);
-  EXPECT_EQ(form->Color(), clBtnFace);
-  EXPECT_EQ(form->Font(), (TFont{u"Tahoma", -11, kDefaultCharset, clWindowText, 0}));
-  EXPECT_TRUE(form->OnCreate());
-  EXPECT_TRUE(form->OnDestroy());
-
-  ASSERT_EQ(form->Controls().size(), 3u);
-  ASSERT_NE(form->memMsg, nullptr);
-  ASSERT_NE(form->btnCount, nullptr);
-  ASSERT_NE(form->edtNum, nullptr);
+  ExpectTheLayoutsApplied(*form);
   EXPECT_EQ(form->memMsg, form->FindControl(u"memMsg"));
   EXPECT_EQ(form->btnCount, form->FindControl(u"btnCount"));
   EXPECT_EQ(form->edtNum, form->FindControl(u"edtNum"));
-
-  const TMemo& memo = *form->memMsg;
-  EXPECT_EQ(memo.Left(), 8);
-  EXPECT_EQ(memo.Top(), 128);
-  EXPECT_EQ(memo.Width(), 334);
-  EXPECT_EQ(memo.Height(), 193);
-  EXPECT_EQ(memo.Lines()->Count(), 1);
-  EXPECT_EQ((*memo.Lines())[0], u"memMsg");
-  EXPECT_EQ(memo.ScrollBars(), ui::ScrollBars::Vertical);
-  EXPECT_TRUE(memo.WordWrap());
-  EXPECT_FALSE(memo.ReadOnly());
-  EXPECT_EQ(memo.TabOrder(), 0);
-
-  const TButton& button = *form->btnCount;
-  EXPECT_EQ(button.Left(), 200);
-  EXPECT_EQ(button.Top(), 40);
-  EXPECT_EQ(button.Width(), 75);
-  EXPECT_EQ(button.Height(), 25);
-  EXPECT_EQ(button.Caption(), u"Count");
-  EXPECT_EQ(button.TabOrder(), 1);
-  EXPECT_TRUE(button.OnClick());
-  EXPECT_EQ(button.OnClick().Data(), form.get()) << "the handler is bound to this form";
-
-  const TEdit& edit = *form->edtNum;
-  EXPECT_EQ(edit.Left(), 24);
-  EXPECT_EQ(edit.Top(), 24);
-  EXPECT_EQ(edit.Width(), 121);
-  EXPECT_EQ(edit.Height(), 21);
-  EXPECT_EQ(edit.Text(), u"100");
-  EXPECT_EQ(edit.TabOrder(), 2);
 }
 
 TEST_F(ProgramLayouts, BaseFormAloneHasTheBaseValues) {
   const TFormPtr<TFrmBase> form = TForm::Create<TFrmBase>();
-  EXPECT_EQ(form->Name(), u"FrmBase");
-  EXPECT_EQ(form->Caption(), u"FrmBase");
-  EXPECT_EQ(form->ClientWidth(), 350);
-  EXPECT_EQ(form->ClientHeight(), 325);
-  ASSERT_EQ(form->Controls().size(), 1u);
-  ASSERT_NE(form->memMsg, nullptr);
-  EXPECT_EQ(form->memMsg->Lines()->Count(), 1);
-  EXPECT_FALSE(form->OnCreate());
+  ExpectTheLayoutsApplied(*form);
+  EXPECT_EQ(form->memMsg, form->FindControl(u"memMsg"));
+}
+
+TEST_F(ProgramLayouts, MainFormKeepsWhatUsersRelyOn) {
+  const TFormPtr<TFrmMain> form = TForm::Create<TFrmMain>();
+  for (const RelyCase& c : kMainFormRelies) {
+    const std::string what = std::string(*c.object ? c.object : "FrmMain") + "." + c.property;
+    const ObservedProperty* row = FindObserved(c.objectClass, c.property);
+    ASSERT_TRUE(row != nullptr && row->observe != nullptr) << what;
+    const TControl* control = *c.object ? form->FindControl(FromUtf8(c.object)) : nullptr;
+    if (*c.object) {
+      ASSERT_NE(control, nullptr) << what;
+      ASSERT_EQ(ClassOf(*control), c.objectClass) << what;
+    }
+    EXPECT_EQ(Dump(row->observe({*form, control, c.value})), Dump(c.value)) << what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "Conversions.h"
 #include "MainFormFixture.h"
 #include "TApplication.h"
+#include "TButton.h"
 #include "TCallQueue.h"
 #include "TThread.h"
 #include "UiTestDriver.h"
@@ -25,6 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ui::win32::FromWide;
 using ui::win32::Scale;
 
 constexpr auto kDeadline = 10s;
@@ -77,32 +80,28 @@ class Win32BackendTest : public MainFormFixture {
   UINT Dpi = 96;
 };
 
+// The layout's values themselves are the layout suite's; here, that the window shows them.
 TEST_F(Win32BackendTest, LayoutIsScaledToTheScreenAndEveryControlHasTheFormsFont) {
   RECT client;
   GetClientRect(Window, &client);
-  EXPECT_EQ(client.right, Scale(350, Dpi));
-  EXPECT_EQ(client.bottom, Scale(325, Dpi));
+  EXPECT_EQ(client.right, Scale(Form->ClientWidth(), Dpi));
+  EXPECT_EQ(client.bottom, Scale(Form->ClientHeight(), Dpi));
 
-  struct Expected {
-    const TControl* control;
-    int left, top, width, height;
-  };
-  for (const Expected& e :
-       {Expected{Form->memMsg, 8, 128, 334, 193}, Expected{Form->btnCount, 200, 40, 75, 25},
-        Expected{Form->edtNum, 24, 24, 121, 21}}) {
-    const RECT r = BoundsOf(*e.control);
-    const std::string name = ToUtf8(e.control->Name());
-    EXPECT_EQ(r.left, Scale(e.left, Dpi)) << name;
-    EXPECT_EQ(r.top, Scale(e.top, Dpi)) << name;
-    EXPECT_EQ(r.right - r.left, Scale(e.width, Dpi)) << name;
-    EXPECT_EQ(r.bottom - r.top, Scale(e.height, Dpi)) << name;
+  ASSERT_EQ(Form->Controls().size(), 3u);
+  for (const auto& control : Form->Controls()) {
+    const RECT r = BoundsOf(*control);
+    const std::string name = ToUtf8(control->Name());
+    EXPECT_EQ(r.left, Scale(control->Left(), Dpi)) << name;
+    EXPECT_EQ(r.top, Scale(control->Top(), Dpi)) << name;
+    EXPECT_EQ(r.right - r.left, Scale(control->Width(), Dpi)) << name;
+    EXPECT_EQ(r.bottom - r.top, Scale(control->Height(), Dpi)) << name;
 
-    auto* font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*e.control), WM_GETFONT, 0, 0));
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*control), WM_GETFONT, 0, 0));
     LOGFONTW lf{};
     ASSERT_NE(font, nullptr) << name;
     ASSERT_NE(GetObjectW(font, sizeof(lf), &lf), 0) << name;
-    EXPECT_STREQ(lf.lfFaceName, L"Tahoma") << name;
-    EXPECT_EQ(lf.lfHeight, -MulDiv(11, static_cast<int>(Dpi), 96)) << name;
+    EXPECT_EQ(FromWide(lf.lfFaceName, std::wcslen(lf.lfFaceName)), Form->Font().Name) << name;
+    EXPECT_EQ(lf.lfHeight, MulDiv(Form->Font().Height, static_cast<int>(Dpi), 96)) << name;
   }
 }
 
@@ -219,24 +218,29 @@ TEST_F(Win32BackendTest, WrappedLineCountsAsTheControlShowsIt) {
   EXPECT_EQ(LinesOf(memo), std::vector<String>{words});
 }
 
+// A worker's way into the log: the form's posting operation, which on the main thread writes the
+// line at once.
+struct LogAccess : TFrmMain {
+  static void Post(TFrmBase& AForm, const String& AMsg) {
+    (AForm.*(&LogAccess::OnThreadDispMsg))(AMsg);
+  }
+};
+
+// The form's own line cap, on screen, where lines go in with drawing held back: the count each
+// line sees must be the control's, held or not.
 TEST_F(Win32BackendTest, ShownLogHoldsFiveThousandLinesBeyondTheDefaultTextLimitAndShowsTheLast) {
   ui::test::ShowAndWait(*Form);
   TMemo& memo = *Form->memMsg;
   memo.Clear();
-  // The program's own rule, line by line: the count is read before every line goes in.
-  const auto dispMsg = [&memo](const String& AText) {
-    if (memo.Lines()->Count() > 5000) memo.Clear();
-    memo.Lines()->Add(AText);
-  };
-  for (int i = 0; i < 5001; ++i) dispMsg(u"line " + IntToStr(i));
-  ASSERT_EQ(memo.Lines()->Count(), 5001);
+  for (int i = 0; i < 5001; ++i) LogAccess::Post(*Form, u"line " + IntToStr(i));
+  ASSERT_EQ(memo.Lines()->Count(), 5001) << "5000 lines are not yet more than 5000";
   EXPECT_GT(memo.Text().size(), 30000u);
   EXPECT_EQ((*memo.Lines())[0], u"line 0");
   EXPECT_EQ((*memo.Lines())[5000], u"line 5000");
-  dispMsg(u"after the cap");
+  LogAccess::Post(*Form, u"after the cap");
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
 
-  for (int i = 0; i < 100; ++i) dispMsg(IntToStr(i));
+  for (int i = 0; i < 100; ++i) LogAccess::Post(*Form, IntToStr(i));
   FApp->ProcessMessages();  // the loop draws the log again
   HWND log = HandleOf(memo);
   EXPECT_TRUE(IsWindowVisible(log));
@@ -260,17 +264,23 @@ TEST_F(Win32BackendTest, LogKeepsTextTabOrderAndFontWhenItsScrollBarsChange) {
   EXPECT_EQ((*memo.Lines())[2].size(), 40000u);
 }
 
-TEST_F(Win32BackendTest, DisabledButtonNeverReportsAClick) {
+struct ClickCounter {
   int clicks = 0;
-  auto button = Form->Native().CreateButton([&clicks] { ++clicks; });
-  button->SetBounds({10, 280, 75, 25});
-  HWND handle = dynamic_cast<ui::win32::Win32Control&>(*button).Handle();
-  button->SetEnabled(false);
-  SendMessageW(handle, BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, 0);
-  button->SetEnabled(true);
-  SendMessageW(handle, BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, 1);
+  void Clicked(TObject* /*Sender*/) { ++clicks; }
+};
+
+// BM_CLICK straight to the control, as no user could send it to a disabled button: Wine's
+// BUTTON reports it all the same.
+TEST_F(Win32BackendTest, DisabledButtonRunsNoHandler) {
+  ClickCounter counter;
+  TButton& button = *Form->btnCount;
+  button.SetOnClick(TNotifyEvent::Of<&ClickCounter::Clicked>(&counter));
+  button.SetEnabled(false);
+  SendMessageW(HandleOf(button), BM_CLICK, 0, 0);
+  EXPECT_EQ(counter.clicks, 0);
+  button.SetEnabled(true);
+  SendMessageW(HandleOf(button), BM_CLICK, 0, 0);
+  EXPECT_EQ(counter.clicks, 1);
 }
 
 TEST_F(Win32BackendTest, FirstControlHasTheFocusAndTabFollowsTheTabOrder) {

@@ -19,17 +19,6 @@ String IntToStr(std::int32_t AValue) {
   return text;
 }
 
-namespace {
-
-int HexDigit(char16_t AChar) {
-  if (AChar >= u'0' && AChar <= u'9') return AChar - u'0';
-  if (AChar >= u'a' && AChar <= u'f') return AChar - u'a' + 10;
-  if (AChar >= u'A' && AChar <= u'F') return AChar - u'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::int32_t StrToIntDef(std::u16string_view AText, std::int32_t ADefault) {
   std::size_t i = 0;
   while (i < AText.size() && AText[i] == u' ') ++i;
@@ -57,8 +46,8 @@ std::int32_t StrToIntDef(std::u16string_view AText, std::int32_t ADefault) {
   const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
   const unsigned base = hex ? 16 : 10;
   for (; i < AText.size(); ++i) {
-    const int digit =
-        hex ? HexDigit(AText[i]) : (AText[i] >= u'0' && AText[i] <= u'9' ? AText[i] - u'0' : -1);
+    const int digit = hex ? HexDigitValue(AText[i])
+                          : (AText[i] >= u'0' && AText[i] <= u'9' ? AText[i] - u'0' : -1);
     if (digit < 0) return ADefault;  // any other character, trailing spaces included
     magnitude = magnitude * base + static_cast<unsigned>(digit);
     if (magnitude > limit) return ADefault;

@@ -4,6 +4,14 @@
 
 #include "String.h"
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+constexpr int HexDigitValue(char32_t AChar) {
+  if (AChar >= U'0' && AChar <= U'9') return static_cast<int>(AChar - U'0');
+  if (AChar >= U'a' && AChar <= U'f') return static_cast<int>(AChar - U'a') + 10;
+  if (AChar >= U'A' && AChar <= U'F') return static_cast<int>(AChar - U'A') + 10;
+  return -1;
+}
+
 // Decimal text of a 32-bit signed integer, "-" first when negative; exact for INT32_MIN.
 String IntToStr(std::int32_t AValue);
 

@@ -53,9 +53,14 @@ std::string ToUtf8(std::u16string_view AText) {
 }
 
 String FromUtf8(std::string_view AText) {
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};  // shortest form per length
   String out;
   out.reserve(AText.size());
+  AppendFromUtf8(out, AText, TInvalidUtf8::Replace);
+  return out;
+}
+
+bool AppendFromUtf8(String& AOut, std::string_view AText, TInvalidUtf8 APolicy) {
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};  // shortest form per length
   std::size_t i = 0;
   while (i < AText.size()) {
     const auto lead = static_cast<unsigned char>(AText[i]);
@@ -73,12 +78,13 @@ String FromUtf8(std::string_view AText) {
     }
     valid = valid && code >= kMin[extra] && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000);
     if (!valid) {
-      out += static_cast<char16_t>(kReplacement);  // resynchronise on the next byte
+      if (APolicy == TInvalidUtf8::Reject) return false;
+      AOut += static_cast<char16_t>(kReplacement);  // resynchronise on the next byte
       ++i;
       continue;
     }
-    AppendUtf16(out, code);
+    AppendUtf16(AOut, code);
     i += static_cast<std::size_t>(extra) + 1;
   }
-  return out;
+  return true;
 }

@@ -27,6 +27,8 @@ class TMethod<R(Args...)> {
   }
 
   explicit operator bool() const { return FCode != nullptr; }
+  // The same member function of the same object.
+  bool operator==(const TMethod&) const = default;
   R operator()(Args... AArgs) const { return FCode(FData, std::forward<Args>(AArgs)...); }
   void* Data() const { return FData; }
 

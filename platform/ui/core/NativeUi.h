@@ -59,9 +59,14 @@ class NativeMemo : public virtual NativeControl {
   // Puts AText in as the new last line, followed by a line break, without rewriting the rest.
   virtual void AppendLine(const String& AText) = 0;
   virtual void Clear() = 0;
-  virtual void SetScrollBars(ScrollBars AValue) = 0;
+  // A new memo has no scroll bars, wraps words and is editable. The backend's memo is the only
+  // record of these settings: TMemo reads them back from it.
+  virtual void SetScrollBars(ui::ScrollBars AValue) = 0;
+  virtual ui::ScrollBars ScrollBars() const = 0;
   virtual void SetWordWrap(bool AValue) = 0;
+  virtual bool WordWrap() const = 0;
   virtual void SetReadOnly(bool AValue) = 0;
+  virtual bool ReadOnly() const = 0;
 };
 
 class NativeForm {
@@ -70,12 +75,13 @@ class NativeForm {
   virtual void SetCaption(const String& ACaption) = 0;
   virtual String Caption() const = 0;
   virtual void SetClientSize(int AWidth, int AHeight) = 0;
-  virtual void SetPosition(int ALeft, int ATop) = 0;
   virtual void SetColor(TColor AColor) = 0;
   // Applied to the form and every control on it, present and future.
   virtual void SetFont(const TFont& AFont) = 0;
   virtual void SetIcon(const IconSource& AIcon) = 0;
 
+  // AOnClick runs for every press the toolkit reports, which may include one of a disabled
+  // button: TButton::Click decides.
   virtual std::unique_ptr<NativeControl> CreateButton(std::function<void()> AOnClick) = 0;
   virtual std::unique_ptr<NativeControl> CreateEdit() = 0;
   virtual std::unique_ptr<NativeMemo> CreateMemo() = 0;
@@ -84,6 +90,7 @@ class NativeForm {
   // window first shows.
   virtual void SetTabOrder(const std::vector<NativeControl*>& AControls) = 0;
 
+  // The window system chooses where the window first shows.
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;

@@ -40,10 +40,10 @@ class TApplication {
   // Opens the call queue on this (the main) thread and brings the backend up.
   void Initialize();
 
-  // Kept for callers; it changes nothing: on every backend each form is a top-level window with a
-  // taskbar button of its own, so the main form's window is already the one on the taskbar.
-  bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
-  void SetMainFormOnTaskBar(bool AValue) { FMainFormOnTaskBar = AValue; }
+  // Always true: on every backend each form is a top-level window with a taskbar button of its
+  // own, the main form's included. Setting it changes nothing.
+  bool MainFormOnTaskBar() const { return true; }
+  void SetMainFormOnTaskBar(bool /*AValue*/) {}
 
   void SetResources(TProgramResources AResources) { FResources = std::move(AResources); }
   // The bytes of a resource: the program's own first, then the executable's; empty if neither.
@@ -78,7 +78,6 @@ class TApplication {
   TProgramResources FResources;
   std::vector<TFormPtr<TForm>> FForms;
   TForm* FMainForm = nullptr;
-  bool FMainFormOnTaskBar = false;
   bool FInitialized = false;
 };
 

@@ -16,6 +16,8 @@ TButton::TButton(TForm* AOwner, String AName)
 TButton::TButton(TForm* AOwner, String AName, std::unique_ptr<ui::NativeControl>&& ANative)
     : TControl(AOwner, std::move(AName), ANative.get()), FHandle(std::move(ANative)) {}
 
+// The one check for every backend: a toolkit may report a press of a disabled button (Wine's
+// BUTTON sends BN_CLICKED for BM_CLICK even while disabled; Windows' does not).
 void TButton::Click() {
   if (Enabled() && FOnClick) FOnClick(this);
 }

@@ -25,12 +25,6 @@ TForm::~TForm() {
   FNative.reset();
 }
 
-void TForm::SetPosition(int ALeft, int ATop) {
-  FLeft = ALeft;
-  FTop = ATop;
-  FNative->SetPosition(ALeft, ATop);
-}
-
 void TForm::SetClientSize(int AWidth, int AHeight) {
   FClientWidth = AWidth;
   FClientHeight = AHeight;

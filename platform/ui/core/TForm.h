@@ -11,6 +11,9 @@
 //  4. destruction, through TFormPtr or the application: the window is hidden, OnDestroy runs
 //     while every control still exists, then the controls go, then the window.
 // Main thread only. A call posted with a form's Alive() token can tell that the form is gone.
+//
+// A form has a client size but no position: where its window first shows is the window system's
+// choice (a layout's Left and Top are accepted and move nothing; see FormLoader.h).
 
 #include <memory>
 #include <vector>
@@ -51,9 +54,6 @@ class TForm : public TObject {
   const String& Name() const { return FName; }
   String Caption() const { return FNative->Caption(); }
   void SetCaption(const String& AValue) { FNative->SetCaption(AValue); }
-  int Left() const { return FLeft; }
-  int Top() const { return FTop; }
-  void SetPosition(int ALeft, int ATop);
   int ClientWidth() const { return FClientWidth; }
   int ClientHeight() const { return FClientHeight; }
   void SetClientSize(int AWidth, int AHeight);
@@ -99,8 +99,6 @@ class TForm : public TObject {
   std::vector<std::unique_ptr<TControl>> FControls;  // destroyed before FNative
   std::shared_ptr<const void> FAlive;
   String FName;
-  int FLeft = 0;
-  int FTop = 0;
   int FClientWidth = 0;
   int FClientHeight = 0;
   TColor FColor = clBtnFace;

@@ -22,23 +22,4 @@ TMemo::TMemo(TForm* AOwner, String AName)
     : TMemo(AOwner, std::move(AName), AOwner->Native().CreateMemo()) {}
 
 TMemo::TMemo(TForm* AOwner, String AName, std::unique_ptr<ui::NativeMemo>&& ANative)
-    : TControl(AOwner, std::move(AName), ANative.get()), FHandle(std::move(ANative)) {
-  FHandle->SetScrollBars(FScrollBars);
-  FHandle->SetWordWrap(FWordWrap);
-  FHandle->SetReadOnly(FReadOnly);
-}
-
-void TMemo::SetScrollBars(ui::ScrollBars AValue) {
-  FScrollBars = AValue;
-  FHandle->SetScrollBars(AValue);
-}
-
-void TMemo::SetWordWrap(bool AValue) {
-  FWordWrap = AValue;
-  FHandle->SetWordWrap(AValue);
-}
-
-void TMemo::SetReadOnly(bool AValue) {
-  FReadOnly = AValue;
-  FHandle->SetReadOnly(AValue);
-}
+    : TControl(AOwner, std::move(AName), ANative.get()), FHandle(std::move(ANative)) {}

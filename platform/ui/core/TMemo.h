@@ -29,12 +29,12 @@ class TMemo : public TControl {
   void Clear() { FHandle->Clear(); }
   String Text() const { return FHandle->Text(); }
 
-  ui::ScrollBars ScrollBars() const { return FScrollBars; }
-  void SetScrollBars(ui::ScrollBars AValue);
-  bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool AValue);
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool AValue);
+  ui::ScrollBars ScrollBars() const { return FHandle->ScrollBars(); }
+  void SetScrollBars(ui::ScrollBars AValue) { FHandle->SetScrollBars(AValue); }
+  bool WordWrap() const { return FHandle->WordWrap(); }
+  void SetWordWrap(bool AValue) { FHandle->SetWordWrap(AValue); }
+  bool ReadOnly() const { return FHandle->ReadOnly(); }
+  void SetReadOnly(bool AValue) { FHandle->SetReadOnly(AValue); }
 
   ui::NativeMemo& NativeMemo() const { return *FHandle; }
 
@@ -43,7 +43,4 @@ class TMemo : public TControl {
 
   std::unique_ptr<ui::NativeMemo> FHandle;
   TMemoLines FLines{*this};
-  ui::ScrollBars FScrollBars = ui::ScrollBars::None;
-  bool FWordWrap = true;
-  bool FReadOnly = false;
 };

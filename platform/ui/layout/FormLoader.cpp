@@ -232,8 +232,9 @@ const TPropertyRow* FindRow(std::string_view AClass, std::string_view AProperty)
   return nullptr;
 }
 
+// The loader's messages quote names and values, whole.
 std::string Quote(std::string_view AText) {
-  return "'" + std::string(AText) + "'";
+  return QuoteForMessage(AText, TQuoted::Whole);
 }
 
 std::string NameList(std::span<const TName> ANames) {
@@ -260,10 +261,11 @@ class TPlanner {
  public:
   explicit TPlanner(TForm& AForm) : FForm(AForm) {}
 
+  // Takes what it needs from ALayout, which need not outlive the call.
   void AddLayout(const TLayout& ALayout, const TFormClass& AClass) {
-    FLayout = &ALayout;
+    FResource = ALayout.Resource;
     FClass = &AClass;
-    CheckHeader();
+    CheckHeader(ALayout);
     FFormName = ALayout.Form.Name;
     for (const TLayoutProperty& property : ALayout.Form.Properties) {
       AddStep(-1, kForm, AClass.ClassName(), property);
@@ -289,24 +291,24 @@ class TPlanner {
 
  private:
   [[noreturn]] void Fail(int ALine, std::string AMessage) const {
-    throw ELayoutError(FLayout->Resource, ALine, std::move(AMessage));
+    throw ELayoutError(FResource, ALine, std::move(AMessage));
   }
 
-  void CheckHeader() const {
-    const TLayoutObject& form = FLayout->Form;
+  void CheckHeader(const TLayout& ALayout) const {
+    const TLayoutObject& form = ALayout.Form;
     if (form.ClassName != FClass->ClassName()) {
       Fail(form.Line, "unknown form class " + Quote(form.ClassName) +
                           ": this layout is loaded for " + FClass->ClassName());
     }
     const TFormClass* parent = FClass->Parent();
-    if (parent == nullptr && !FLayout->Extends.empty()) {
+    if (parent == nullptr && !ALayout.Extends.empty()) {
       Fail(form.Line, FClass->ClassName() + " has no parent class, but the header says 'extends " +
-                          FLayout->Extends + "'");
+                          ALayout.Extends + "'");
     }
-    if (parent != nullptr && FLayout->Extends != parent->ClassName()) {
+    if (parent != nullptr && ALayout.Extends != parent->ClassName()) {
       Fail(form.Line,
            FClass->ClassName() + " extends " + parent->ClassName() + ", but the header says " +
-               (FLayout->Extends.empty() ? "nothing" : "'extends " + FLayout->Extends + "'"));
+               (ALayout.Extends.empty() ? "nothing" : "'extends " + ALayout.Extends + "'"));
     }
   }
 
@@ -331,8 +333,7 @@ class TPlanner {
       ++index;
     }
     if (index == static_cast<int>(FControls.size())) {
-      FControls.push_back(
-          {AControl.Name, *cls, FLayout->Resource + ":" + std::to_string(AControl.Line)});
+      FControls.push_back({AControl.Name, *cls, FResource + ":" + std::to_string(AControl.Line)});
     } else if (FControls[index].Class != *cls) {
       Fail(AControl.Line, "control " + Quote(AControl.Name) + " is a " +
                               std::string(ControlClassName(FControls[index].Class)) + " (" +
@@ -429,7 +430,7 @@ class TPlanner {
   }
 
   TForm& FForm;
-  const TLayout* FLayout = nullptr;  // the one being added
+  std::string FResource;  // of the layout being added, for messages
   const TFormClass* FClass = nullptr;
   std::string FFormName;
   std::vector<TPlannedControl> FControls;

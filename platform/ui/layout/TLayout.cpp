@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "Conversions.h"
+
 namespace {
 
 bool IsSpace(char C) {
@@ -19,21 +21,9 @@ bool IsDigit(char C) {
   return C >= '0' && C <= '9';
 }
 
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-// The text shown for a piece of the line in a message: quoted, and cut short if long.
+// The reader's messages show pieces of the line, which may run on to its end.
 std::string Quote(std::string_view AText) {
-  constexpr std::size_t kMax = 40;
-  while (!AText.empty() && IsSpace(AText.back())) AText.remove_suffix(1);
-  if (AText.size() <= kMax) return "'" + std::string(AText) + "'";
-  std::size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(AText[cut]) & 0xC0) == 0x80) --cut;
-  return "'" + std::string(AText.substr(0, cut)) + "...'";
+  return QuoteForMessage(AText, TQuoted::Excerpt);
 }
 
 // One line of the layout, read left to right.
@@ -187,7 +177,7 @@ class TLineReader {
         out += static_cast<char16_t>(c);
         ++FPos;
       } else {
-        Utf8Char(out);
+        Utf8Run(out);
       }
     }
   }
@@ -217,7 +207,8 @@ class TLineReader {
     }
     unsigned unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = FPos < FText.size() ? HexDigit(FText[FPos]) : -1;
+      const int digit =
+          FPos < FText.size() ? HexDigitValue(static_cast<unsigned char>(FText[FPos])) : -1;
       if (digit < 0) Fail("\\u needs four hex digits");
       unit = unit * 16 + static_cast<unsigned>(digit);
       ++FPos;
@@ -238,28 +229,15 @@ class TLineReader {
     }
   }
 
-  // One character of two to four bytes, checked strictly: a layout with broken text is an
-  // error, not a string with replacement characters in it.
-  void Utf8Char(String& AOut) {
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    const auto lead = static_cast<unsigned char>(FText[FPos]);
-    const int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 0;
-    bool valid = extra > 0 && FPos + static_cast<std::size_t>(extra) < FText.size();
-    char32_t code = valid ? lead & (0x7F >> extra) : 0;
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(FText[FPos + static_cast<std::size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
+  // The bytes from here up to the next ASCII one: whole characters of two to four bytes, checked
+  // strictly, since a layout with broken text is an error, not a string with replacement
+  // characters in it.
+  void Utf8Run(String& AOut) {
+    const std::size_t start = FPos;
+    while (FPos < FText.size() && static_cast<unsigned char>(FText[FPos]) >= 0x80) ++FPos;
+    if (!AppendFromUtf8(AOut, FText.substr(start, FPos - start), TInvalidUtf8::Reject)) {
+      Fail("invalid UTF-8 in a string");
     }
-    valid = valid && code >= kMin[extra] && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000);
-    if (!valid) Fail("invalid UTF-8 in a string");
-    if (code < 0x10000) {
-      AOut += static_cast<char16_t>(code);
-    } else {
-      AOut += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-      AOut += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-    }
-    FPos += static_cast<std::size_t>(extra) + 1;
   }
 
   const std::string& FResource;
@@ -284,6 +262,17 @@ ELayoutError::ELayoutError(std::string AResource, int ALine, std::string AMessag
       FResource(std::move(AResource)),
       FLine(ALine),
       FMessage(std::move(AMessage)) {}
+
+std::string QuoteForMessage(std::string_view AText, TQuoted AHow) {
+  constexpr std::size_t kMax = 40;
+  if (AHow == TQuoted::Excerpt) {
+    while (!AText.empty() && IsSpace(AText.back())) AText.remove_suffix(1);
+  }
+  if (AHow == TQuoted::Whole || AText.size() <= kMax) return "'" + std::string(AText) + "'";
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(AText[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(AText.substr(0, cut)) + "...'";
+}
 
 std::string_view KindName(TLayoutValue::TKind AKind) {
   switch (AKind) {

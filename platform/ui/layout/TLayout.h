@@ -75,6 +75,12 @@ struct TLayoutValue {
   std::vector<TLayoutValue> Items;  // List: strings, integers and identifiers, never lists
 };
 
+// How a message shows a piece of a layout, in single quotes: Whole as it is (a name, a value);
+// Excerpt without trailing blanks and, past 40 bytes, cut at a character boundary and ended
+// with "..." (the rest of a line).
+enum class TQuoted { Whole, Excerpt };
+std::string QuoteForMessage(std::string_view AText, TQuoted AHow);
+
 // "a string", "an integer", "an identifier", "a list": for messages.
 std::string_view KindName(TLayoutValue::TKind AKind);
 

@@ -30,11 +30,6 @@ void QtForm::SetClientSize(int AWidth, int AHeight) {
   FWindow->resize(AWidth, AHeight);
 }
 
-void QtForm::SetPosition(int ALeft, int ATop) {
-  FLeft = ALeft;
-  FTop = ATop;
-}
-
 void QtForm::SetColor(TColor AColor) {
   QPalette palette = FWindow->palette();
   palette.setColor(QPalette::Window, ToQColor(AColor, QApplication::palette()));

@@ -19,7 +19,6 @@ class QtForm : public ui::NativeForm {
   void SetCaption(const String& ACaption) override;
   String Caption() const override;
   void SetClientSize(int AWidth, int AHeight) override;
-  void SetPosition(int ALeft, int ATop) override;
   void SetColor(TColor AColor) override;
   void SetFont(const TFont& AFont) override;
   void SetIcon(const IconSource& AIcon) override;
@@ -37,9 +36,6 @@ class QtForm : public ui::NativeForm {
 
  private:
   std::unique_ptr<QtFormWindow> FWindow;
-  // Kept, not applied: the window system places a new window.
-  int FLeft = 0;
-  int FTop = 0;
 };
 
 }  // namespace ui::qt

@@ -14,6 +14,7 @@ namespace ui::qt {
 QtMemo::QtMemo(QWidget* AParent) : QtControl(new QPlainTextEdit(AParent)) {
   QPlainTextEdit* e = editor();
   e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  SetScrollBars(ui::ScrollBars::None);
   // Tab moves on to the next control, as in a dialog, instead of typing a tab.
   e->setTabChangesFocus(true);
 }
@@ -76,14 +77,32 @@ void QtMemo::SetScrollBars(ui::ScrollBars AValue) {
   e->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
+ui::ScrollBars QtMemo::ScrollBars() const {
+  const QPlainTextEdit* e = editor();
+  const bool horizontal = e != nullptr && e->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  const bool vertical = e != nullptr && e->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  if (horizontal) return vertical ? ui::ScrollBars::Both : ui::ScrollBars::Horizontal;
+  return vertical ? ui::ScrollBars::Vertical : ui::ScrollBars::None;
+}
+
 void QtMemo::SetWordWrap(bool AValue) {
   if (QPlainTextEdit* e = editor()) {
     e->setLineWrapMode(AValue ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   }
 }
 
+bool QtMemo::WordWrap() const {
+  const QPlainTextEdit* e = editor();
+  return e != nullptr && e->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
 void QtMemo::SetReadOnly(bool AValue) {
   if (QPlainTextEdit* e = editor()) e->setReadOnly(AValue);
+}
+
+bool QtMemo::ReadOnly() const {
+  const QPlainTextEdit* e = editor();
+  return e != nullptr && e->isReadOnly();
 }
 
 }  // namespace ui::qt

@@ -22,8 +22,11 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   void AppendLine(const String& AText) override;
   void Clear() override;
   void SetScrollBars(ui::ScrollBars AValue) override;
+  ui::ScrollBars ScrollBars() const override;
   void SetWordWrap(bool AValue) override;
+  bool WordWrap() const override;
   void SetReadOnly(bool AValue) override;
+  bool ReadOnly() const override;
 };
 
 }  // namespace ui::qt

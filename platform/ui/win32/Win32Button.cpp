@@ -7,8 +7,7 @@ Win32Button::Win32Button(Win32Form& AForm, std::function<void()> AOnClick)
       FOnClick(std::move(AOnClick)) {}
 
 void Win32Button::HandleCommand(WORD ACode) {
-  // Wine's BUTTON sends BN_CLICKED for BM_CLICK even while disabled; Windows' does not.
-  if (ACode == BN_CLICKED && FOnClick && IsWindowEnabled(Handle())) FOnClick();
+  if (ACode == BN_CLICKED && FOnClick) FOnClick();
 }
 
 }  // namespace ui::win32

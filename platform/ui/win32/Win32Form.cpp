@@ -68,11 +68,6 @@ void Win32Form::SetClientSize(int AWidth, int AHeight) {
   ApplyClientSize();
 }
 
-void Win32Form::SetPosition(int ALeft, int ATop) {
-  FLeft = ALeft;
-  FTop = ATop;
-}
-
 void Win32Form::SetColor(TColor AColor) {
   FColor = AColor;
   if (FOwnBrush != nullptr) DeleteObject(FOwnBrush);

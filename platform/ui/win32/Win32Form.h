@@ -31,7 +31,6 @@ class Win32Form final : public ui::NativeForm {
   void SetCaption(const String& ACaption) override;
   String Caption() const override;
   void SetClientSize(int AWidth, int AHeight) override;
-  void SetPosition(int ALeft, int ATop) override;
   void SetColor(TColor AColor) override;
   void SetFont(const TFont& AFont) override;
   void SetIcon(const IconSource& AIcon) override;
@@ -71,9 +70,6 @@ class Win32Form final : public ui::NativeForm {
   UINT FDpi = 96;
   int FClientWidth = 0;
   int FClientHeight = 0;
-  // Kept, not applied: the window system places a new window.
-  int FLeft = 0;
-  int FTop = 0;
   TColor FColor = clBtnFace;
   HBRUSH FOwnBrush = nullptr;  // a plain colour's brush; system colours use the system's
   TFont FFont;

@@ -107,6 +107,11 @@ void Win32Memo::SetReadOnly(bool AValue) {
   SendMessageW(Handle(), EM_SETREADONLY, AValue ? TRUE : FALSE, 0);
 }
 
+// EM_SETREADONLY keeps ES_READONLY in the window's style, which a recreated window inherits.
+bool Win32Memo::ReadOnly() const {
+  return (GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_READONLY) != 0;
+}
+
 void Win32Memo::ApplyCreationStyle() {
   DWORD wanted = FWordWrap ? 0 : ES_AUTOHSCROLL;
   if (FScrollBars == ui::ScrollBars::Vertical || FScrollBars == ui::ScrollBars::Both) {

@@ -27,8 +27,11 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   void AppendLine(const String& AText) override;
   void Clear() override;
   void SetScrollBars(ui::ScrollBars AValue) override;
+  ui::ScrollBars ScrollBars() const override { return FScrollBars; }
   void SetWordWrap(bool AValue) override;
+  bool WordWrap() const override { return FWordWrap; }
   void SetReadOnly(bool AValue) override;
+  bool ReadOnly() const override;
 
   // From the application (or before anything else needs the memo on screen): draws again.
   void ResumeRedraw();
@@ -42,6 +45,7 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   void ApplyCreationStyle();
   bool EndsInsideALine() const;
 
+  // The settings the window was last created with (ApplyCreationStyle).
   ui::ScrollBars FScrollBars = ui::ScrollBars::None;
   bool FWordWrap = true;
   bool FRedrawHeld = false;
