@@ -16,7 +16,7 @@ class TFrmMain : public TFrmBase {
   static const TFormClass& ClassInfo();
   const TFormClass& FormClass() const override { return ClassInfo(); }
 
-  // Published.
+  // The form's controls, bound by name from its layout when the form is built.
   TButton* btnCount = nullptr;
   TEdit* edtNum = nullptr;
 

@@ -10,7 +10,8 @@ std::unique_ptr<TWorkThread> TWorkThread::Create() {
 TWorkThread::TWorkThread() {
   TGUID guid;
   CreateGUID(guid);  // a failed source leaves the zero GUID: still a valid, if shared, name
-  FEvent = std::make_unique<TEvent>(nullptr, true, false, GUIDToString(guid));
+  FEvent = std::make_unique<TEvent>(nullptr, TEventReset::Manual, TEventState::NonSignaled,
+                                    GUIDToString(guid));
   SetFreeOnTerminate(false);
 }
 

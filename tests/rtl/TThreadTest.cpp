@@ -66,8 +66,8 @@ TEST(Thread, WaitForJoinsTheFinishedBody) {
 }
 
 TEST(Thread, NotFinishedWhileTheBodyRuns) {
-  TEvent started(nullptr, true, false, u"started");
-  TEvent release(nullptr, true, false, u"release");
+  TEvent started(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"started");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   auto thread = BodyThread::Create([&](BodyThread&) {
     started.SetEvent();
     release.WaitFor(kDeadlineMs);
@@ -99,7 +99,7 @@ TEST(Thread, ExceptionEscapingTheBodyIsKeptForTheOwner) {
 }
 
 TEST(Thread, TerminateIsARequestTheBodyReads) {
-  TEvent started(nullptr, true, false, u"started");
+  TEvent started(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"started");
   auto thread = BodyThread::Create([&](BodyThread& AThread) {
     started.SetEvent();
     while (!AThread.Terminated()) TThread::Sleep(1);  // a body polls its stop request by design
@@ -127,7 +127,7 @@ TEST(Thread, WaitForOnItselfThrows) {
 }
 
 TEST(Thread, SetFreeOnTerminateAfterTheStartThrows) {
-  TEvent release(nullptr, true, false, u"release");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   auto thread = BodyThread::Create([&](BodyThread&) { release.WaitFor(kDeadlineMs); });
   EXPECT_THROW(thread->SetFreeOnTerminate(true), std::logic_error);
   EXPECT_FALSE(thread->FreeOnTerminate());
@@ -163,7 +163,7 @@ class SelfFreeingThread final : public TThread {
 };
 
 std::shared_ptr<TEvent> NewGoneEvent() {
-  return std::make_shared<TEvent>(nullptr, true, false, u"gone");
+  return std::make_shared<TEvent>(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"gone");
 }
 
 TEST(Thread, SelfFreeingThreadDeletesItselfAndHandsOutNoOwner) {
@@ -218,7 +218,7 @@ class ProbedSelfFreeingThread final : public TThread {
 
 TEST(Thread, LaunchDoesNotReadASelfFreeingThreadAfterStartingIt) {
   const auto gone = NewGoneEvent();
-  TEvent release(nullptr, true, false, u"release");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   bool readAfterStart = false;
   ProbedSelfFreeingThread::Create(gone, release, readAfterStart);
   EXPECT_FALSE(readAfterStart) << "a short body may already have freed the object";
@@ -228,7 +228,7 @@ TEST(Thread, LaunchDoesNotReadASelfFreeingThreadAfterStartingIt) {
 
 TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
   const auto gone = NewGoneEvent();
-  TEvent release(nullptr, true, false, u"release");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   SelfFreeingThread* self = nullptr;
   SelfFreeingThread::Create(gone, &release, &self);
   ASSERT_NE(self, nullptr);
