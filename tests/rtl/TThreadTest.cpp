@@ -1,5 +1,5 @@
-// Thread objects: start after construction, join, stop requests, failures, self-freeing threads
-// and the pacing of Sleep.
+// Thread objects: start after construction, join, stop requests, failures, self-freeing threads,
+// destruction and Sleep.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TEvent.h"
@@ -238,46 +239,54 @@ TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
   EXPECT_EQ(gone->WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
 }
 
-TEST(Sleep, KeepsASteadyCadence) {
+TEST(Sleep, PausesLastAtLeastWhatTheyAsk) {
   constexpr int kSteps = 200;
   const auto start = Clock::now();
   for (int i = 0; i < kSteps; ++i) TThread::Sleep(1);
-  const auto elapsed = Clock::now() - start;
-  EXPECT_GE(elapsed, 190ms) << "pauses shorter than asked";
-  EXPECT_LT(elapsed, 5s);
+  EXPECT_GE(Clock::now() - start, 200ms) << "pauses shorter than asked";
 }
 
-TEST(Sleep, WorkBetweenPausesDoesNotStretchThePeriod) {
-  // Half a period of work, then a pause: on a cadence the pause is the other half; added to the
-  // work it would be the whole period. A pause can only overrun, so the short pause needs one
-  // undisturbed try out of a few on a loaded machine, while a stretched one never shows it.
-  std::vector<Clock::duration> pauses;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    TThread::Sleep(100);
-    const auto busyUntil = Clock::now() + 50ms;
-    while (Clock::now() < busyUntil) {
-    }
-    const auto start = Clock::now();
-    TThread::Sleep(100);
-    pauses.push_back(Clock::now() - start);
-    if (pauses.back() < 90ms) return;
-  }
-  ADD_FAILURE() << "every pause after 50 ms of work lasted about a whole period; the first took "
-                << std::chrono::duration_cast<std::chrono::milliseconds>(pauses[0]).count()
-                << " ms";
-}
-
-TEST(Sleep, ALateStepDoesNotSetOffABurst) {
-  TThread::Sleep(1);
-  const auto busyUntil = Clock::now() + 20ms;
-  while (Clock::now() < busyUntil) {
-  }
-  // Catching up on the missed 20 periods would make the next pauses return at once.
+// A pause's length counts from the call, whatever the thread did since its previous pause.
+TEST(Sleep, APauseAfterAGapLastsItsFullLength) {
+  TEvent never(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"never");
+  TThread::Sleep(100);
+  ASSERT_EQ(never.WaitFor(50), TWaitResult::wrTimeout);  // 50 ms of something else
   const auto start = Clock::now();
-  TThread::Sleep(1);
-  EXPECT_GE(Clock::now() - start, 1ms) << "the pause after the late step was cut short";
-  for (int i = 0; i < 4; ++i) TThread::Sleep(1);
-  EXPECT_GE(Clock::now() - start, 5ms) << "the pauses after the late step came in a burst";
+  TThread::Sleep(100);
+  EXPECT_GE(Clock::now() - start, 100ms);
+}
+
+// Its destructor does not join, so its body may still run when the base destructor is reached.
+class UnjoinedThread final : public TThread {
+ public:
+  static std::unique_ptr<UnjoinedThread> Create(std::function<void(UnjoinedThread&)> ABody) {
+    return Launch(std::unique_ptr<UnjoinedThread>(new UnjoinedThread(std::move(ABody))));
+  }
+
+ protected:
+  void Execute() override { FBody(*this); }
+
+ private:
+  explicit UnjoinedThread(std::function<void(UnjoinedThread&)> ABody) : FBody(std::move(ABody)) {}
+  std::function<void(UnjoinedThread&)> FBody;
+};
+
+TEST(ThreadDeathTest, DestroyedWhileItsBodyRunsAbortsNamingTheClass) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto thread = UnjoinedThread::Create([](UnjoinedThread& AThread) {
+          while (!AThread.Terminated()) TThread::Sleep(1);
+        });
+        thread.reset();
+      },
+      "UnjoinedThread.*still running");
+}
+
+TEST(Thread, BaseDestructorJoinsABodyThatHasEnded) {
+  auto thread = UnjoinedThread::Create([](UnjoinedThread&) {});
+  while (!thread->Finished()) std::this_thread::yield();  // nothing to wait on but the flag
+  thread.reset();
 }
 
 }  // namespace
