@@ -99,6 +99,41 @@ TEST(Thread, ExceptionEscapingTheBodyIsKeptForTheOwner) {
   }
 }
 
+// What OnTerminate saw, written on the ending thread and read after WaitFor.
+struct TerminateSeen {
+  int calls = 0;
+  std::thread::id thread;
+  bool failed = false;
+  bool finished = true;
+  void OnTerminate(TThread* ASender) {
+    ++calls;
+    thread = std::this_thread::get_id();
+    failed = ASender->FatalException() != nullptr;
+    finished = ASender->Finished();
+  }
+};
+
+TEST(Thread, OnTerminateRunsOnTheEndingThreadWithItsOutcomeBeforeWaitForReturns) {
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "body throws" : "body returns");
+    TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
+    std::thread::id bodyThread;
+    auto thread = BodyThread::Create([&](BodyThread&) {
+      bodyThread = std::this_thread::get_id();
+      release.WaitFor(kDeadlineMs);
+      if (throws) throw BodyFailure("body failed");
+    });
+    TerminateSeen seen;
+    thread->SetOnTerminate(TNotifyThreadEvent::Of<&TerminateSeen::OnTerminate>(&seen));
+    release.SetEvent();
+    thread->WaitFor();
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.thread, bodyThread);
+    EXPECT_EQ(seen.failed, throws) << "FatalException is set before OnTerminate";
+    EXPECT_FALSE(seen.finished) << "Finished only once OnTerminate has returned";
+  }
+}
+
 TEST(Thread, TerminateIsARequestTheBodyReads) {
   TEvent started(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"started");
   auto thread = BodyThread::Create([&](BodyThread& AThread) {
