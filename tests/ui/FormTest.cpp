@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Conversions.h"
+#include "ExceptionReport.h"
 #include "MainFormFixture.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
@@ -154,6 +157,21 @@ TEST_F(MainFormTest, LinePostedFromAnotherThreadWaitsForTheMainThread) {
 
   TCallQueue::ServePending();
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u"from a worker"}));
+}
+
+// The runtime's one reporting point is also the message loop's: a queued call that throws there
+// is reported through it, once, and the loop goes on.
+TEST_F(MainFormTest, CallThatThrowsInTheMessageLoopIsReportedThroughTheRuntime) {
+  static std::vector<std::string> reports;  // main thread: the loop reports there
+  reports.clear();
+  const rtl::TExceptionReporter backends =
+      rtl::SetExceptionReporter([](const char*, const char* AWhat) { reports.push_back(AWhat); });
+  std::thread poster(
+      [] { TThread::Queue([] { throw std::runtime_error("queued call failed"); }); });
+  poster.join();  // the loop's wake-up is posted by now
+  FApp->ProcessMessages();
+  rtl::SetExceptionReporter(backends);
+  EXPECT_EQ(reports, std::vector<std::string>{"queued call failed"});
 }
 
 // Lifetime: the application's tear-down joins the workers.
