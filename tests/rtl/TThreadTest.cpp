@@ -310,9 +310,13 @@ TEST(ThreadDeathTest, DestroyedWhileItsBodyRunsAbortsNamingTheClass) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        auto thread = UnjoinedThread::Create([](UnjoinedThread& AThread) {
+        TEvent running(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"running");
+        auto thread = UnjoinedThread::Create([&](UnjoinedThread& AThread) {
+          running.SetEvent();
           while (!AThread.Terminated()) TThread::Sleep(1);
         });
+        // Inside its body: a thread not yet there would meet a vtable already being torn down.
+        running.WaitFor(kDeadlineMs);
         thread.reset();
       },
       "UnjoinedThread.*still running");
