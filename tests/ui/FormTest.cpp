@@ -269,7 +269,7 @@ class MainFormFailingRunTest : public MainFormTest {
   void PressAndWaitForTheFailure() {
     ui::test::SetText(*Form->edtNum, u"1000000");
     ui::test::Click(*Form->btnCount);
-    // Returns as soon as the line is in: the replacement, posted after it, is still pending.
+    // Returns as soon as the line is in, before the replacement posted after it has run.
     ASSERT_TRUE(ServeUntil([&] { return LogHas(u"1" + kFailed); }));
   }
 };
@@ -278,7 +278,7 @@ TEST_F(MainFormFailingRunTest, DestroyedWhileTheReplacementIsPendingEndsPromptly
   PressAndWaitForTheFailure();
   const auto start = Clock::now();
   FApp.reset();  // the form's tear-down meets the pending replacement
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
 }
 
 TEST_F(MainFormFailingRunTest, ClosingDuringAFailingRunEndsPromptly) {
@@ -289,7 +289,7 @@ TEST_F(MainFormFailingRunTest, ClosingDuringAFailingRunEndsPromptly) {
   FApp->Run();  // the replacement runs, then the close
   EXPECT_FALSE(Form->btnCount->Enabled()) << "worker 2 is still counting";
   FApp.reset();
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
 }
 
 }  // namespace
