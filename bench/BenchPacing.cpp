@@ -1,6 +1,6 @@
-// bench_pacing: the wall time of one run of N 1 ms steps on two TWorkThread workers started at
-// once, as a ratio to N ms; beside it the same two runs paced by a plain relative
-// std::this_thread::sleep_for(1ms) per step.
+// bench_pacing: the wall time of one run of N 1 ms steps on two TWorkThread workers (real-time
+// clock, the run's own 1 ms cadence) started at once, as a ratio to N ms; beside it the same two
+// runs paced by a plain relative std::this_thread::sleep_for(1ms) per step.
 //
 // With Google Benchmark it is an ordinary benchmark program; without it (the Windows cross build)
 // a small main runs the same repetitions and prints the same summary, so it runs under Wine.
@@ -94,7 +94,7 @@ void PrintSummary() {
       "\nN = %d steps on 2 threads, wall time / N ms, median of this run (%u hardware threads):\n",
       kSteps, std::thread::hardware_concurrency());
   if (workers) {
-    std::printf("  TWorkThread (TThread::Sleep(1))   ratio %.4f  (target <= 1.01: %s)\n", *workers,
+    std::printf("  TWorkThread (run cadence)         ratio %.4f  (target <= 1.01: %s)\n", *workers,
                 Verdict(*workers <= 1.01));
   }
   if (plain) std::printf("  std::this_thread::sleep_for(1ms)  ratio %.4f\n", *plain);

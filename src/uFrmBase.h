@@ -11,7 +11,7 @@ class TFrmBase : public TForm {
   static const TFormClass& ClassInfo();
   const TFormClass& FormClass() const override { return ClassInfo(); }
 
-  // Published.
+  // The form's controls, bound by name from its layout when the form is built.
   TMemo* memMsg = nullptr;
 
  protected:

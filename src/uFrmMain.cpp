@@ -1,10 +1,36 @@
 #include "uFrmMain.h"
 
+#include <exception>
+#include <utility>
+
 #include "Conversions.h"
 #include "TMonitor.h"
 #include "TThread.h"
 
 TFrmMain* FrmMain = nullptr;
+
+namespace {
+
+TFrmMain::TWorkClockFactory& WorkClockFactory() {
+  static TFrmMain::TWorkClockFactory factory;
+  return factory;
+}
+
+String Describe(const std::exception_ptr& AError) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const std::exception& e) {
+    return FromUtf8(e.what());
+  } catch (...) {
+    return u"an exception of unknown type";
+  }
+}
+
+}  // namespace
+
+void TFrmMain::SetWorkClockFactory(TWorkClockFactory AFactory) {
+  WorkClockFactory() = std::move(AFactory);
+}
 
 const TFormClass& TFrmMain::ClassInfo() {
   static const TFormClass info = TFormClass("TFrmMain", "TFRMMAIN", &TFrmBase::ClassInfo())
@@ -16,19 +42,23 @@ const TFormClass& TFrmMain::ClassInfo() {
   return info;
 }
 
-void TFrmMain::FormCreate(TObject* /*Sender*/) {
-  FWorkThread = TWorkThread::Create();
-  FWorkThread->SetOnDispMsg(TOnDispMsg::Of<&TFrmMain::OnThreadDispMsg>(this));
-  FWorkThread->SetOnWorkStatus(TOnWorkStatus::Of<&TFrmMain::OnWorkStatus>(this));
-  FWorkThread->SetTagID(1);
+std::unique_ptr<TWorkThread> TFrmMain::CreateWorker(std::int32_t ATagID) {
+  const TWorkClockFactory& factory = WorkClockFactory();
+  auto worker = TWorkThread::Create(factory ? factory() : nullptr);
+  worker->SetOnDispMsg(TOnDispMsg::Of<&TFrmMain::OnThreadDispMsg>(this));
+  worker->SetOnWorkStatus(TOnWorkStatus::Of<&TFrmMain::OnWorkStatus>(this));
+  worker->SetOnTerminate(TNotifyThreadEvent::Of<&TFrmMain::OnWorkerTerminate>(this));
+  worker->SetTagID(ATagID);
+  return worker;
+}
 
-  FWorkThread2 = TWorkThread::Create();
-  FWorkThread2->SetOnDispMsg(TOnDispMsg::Of<&TFrmMain::OnThreadDispMsg>(this));
-  FWorkThread2->SetOnWorkStatus(TOnWorkStatus::Of<&TFrmMain::OnWorkStatus>(this));
-  FWorkThread2->SetTagID(2);
+void TFrmMain::FormCreate(TObject* /*Sender*/) {
+  FWorkThread = CreateWorker(1);
+  FWorkThread2 = CreateWorker(2);
 }
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {
+  FDestroying = true;
   // Each join serves the call queue, so a finishing run's status calls still complete.
   FWorkThread.reset();
   FWorkThread2.reset();
@@ -37,6 +67,7 @@ void TFrmMain::FormDestroy(TObject* /*Sender*/) {
 void TFrmMain::btnCountClick(TObject* /*Sender*/) {
   FWorkCount = 0;
   FSum = 0;
+  FRunFailed = false;
   const std::int32_t n = StrToIntDef(edtNum->Text(), 0);
   btnCount->SetEnabled(false);
   FWorkThread->SetNum(n);
@@ -51,8 +82,34 @@ void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
     FSum = AddWrap(FSum, Sender->Sum());
     ++FWorkCount;
     if (FWorkCount == 2) {
-      OnThreadDispMsg(u"Total Sum:" + IntToStr(FSum));
+      if (!FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(FSum));
       TThread::Synchronize([this] { btnCount->SetEnabled(true); });
     }
   }
+}
+
+void TFrmMain::OnWorkerTerminate(TThread* Sender) {
+  const std::exception_ptr error = Sender->FatalException();
+  if (!error) return;  // stopped by its owner
+  auto* const worker = static_cast<TWorkThread*>(Sender);
+  const TMonitor::Lock lock(this);
+  FRunFailed = true;
+  ++FWorkCount;
+  OnThreadDispMsg(IntToStr(worker->TagID()) + u":Count failed: " + Describe(error));
+  // Posted before the button comes back, so the next press finds the new worker in place.
+  TThread::Queue([this, alive = Alive(), worker] {
+    if (!alive.expired()) ReplaceWorker(worker);
+  });
+  if (FWorkCount == 2) TThread::Synchronize([this] { btnCount->SetEnabled(true); });
+}
+
+void TFrmMain::ReplaceWorker(TWorkThread* ADead) {
+  if (FDestroying) return;  // FormDestroy joins it
+  std::unique_ptr<TWorkThread>& slot = ADead == FWorkThread.get() ? FWorkThread : FWorkThread2;
+  if (slot.get() != ADead) return;
+  std::unique_ptr<TWorkThread> fresh = CreateWorker(ADead->TagID());  // this form's callbacks
+  // The slot is never empty; the join serves the queue, where the dead thread may wait for the
+  // enabling of the button.
+  std::swap(slot, fresh);
+  fresh.reset();
 }

@@ -4,6 +4,7 @@
 // gathers their sums.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "TButton.h"
@@ -16,7 +17,7 @@ class TFrmMain : public TFrmBase {
   static const TFormClass& ClassInfo();
   const TFormClass& FormClass() const override { return ClassInfo(); }
 
-  // Published.
+  // The form's controls, bound by name from its layout when the form is built.
   TButton* btnCount = nullptr;
   TEdit* edtNum = nullptr;
 
@@ -24,16 +25,30 @@ class TFrmMain : public TFrmBase {
   void FormDestroy(TObject* Sender);
   void btnCountClick(TObject* Sender);
 
+  // Test-only: makes the clock of each worker a form creates from now on (nullptr from it, or an
+  // empty factory, the default: real time). The form suites give their workers a virtual clock so
+  // that long counts take no time and a chosen step can fail. Main thread, while no form exists.
+  using TWorkClockFactory = std::function<std::unique_ptr<TWorkClock>()>;
+  static void SetWorkClockFactory(TWorkClockFactory AFactory);
+
  private:
   TFrmMain() = default;
   friend class TForm;
 
+  // A worker with this form's callbacks.
+  std::unique_ptr<TWorkThread> CreateWorker(std::int32_t ATagID);
   // Worker thread; serialised by this form's monitor.
   void OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus);
+  // Worker thread, as the worker ends. A worker whose run failed counts as finished for the run
+  // and is replaced by a new one with its settings (main thread, ReplaceWorker).
+  void OnWorkerTerminate(TThread* Sender);
+  void ReplaceWorker(TWorkThread* ADead);
 
   // Written by the workers under this form's monitor; reset by the click while no run is going.
   std::int32_t FWorkCount = 0;
   std::int32_t FSum = 0;
+  bool FRunFailed = false;   // a worker of the run failed: its total would be wrong
+  bool FDestroying = false;  // main thread: FormDestroy has begun, no worker is replaced
   std::unique_ptr<TWorkThread> FWorkThread;
   std::unique_ptr<TWorkThread> FWorkThread2;
 };

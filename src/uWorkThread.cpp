@@ -1,16 +1,54 @@
 #include "uWorkThread.h"
 
 #include "Conversions.h"
+#include "OsServices.h"
 #include "TGUID.h"
 
-std::unique_ptr<TWorkThread> TWorkThread::Create() {
-  return Launch(std::unique_ptr<TWorkThread>(new TWorkThread()));
+namespace {
+
+class TRealTimeWorkClock final : public TWorkClock {
+ public:
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+  void SleepUntil(TimePoint ADeadline) override { os::SleepUntil(ADeadline); }
+};
+
+// The pauses of one run: each step ends 1 ms after the previous one, the first 1 ms after the
+// run's start. The deadline, not the wake-up, is the next step's reference, so a wake-up's lag
+// comes out of the next pause instead of adding up over the run.
+class TStepCadence {
+ public:
+  explicit TStepCadence(TWorkClock& AClock) : FClock(AClock), FPreviousEnd(AClock.Now()) {}
+
+  void PauseAfterStep() {
+    const TWorkClock::TimePoint now = FClock.Now();
+    TWorkClock::TimePoint deadline = FPreviousEnd + kStep;
+    if (deadline <= now) deadline = now + kStep;  // late: start afresh, never a burst
+    FClock.SleepUntil(deadline);
+    FPreviousEnd = deadline;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kStep{1};
+  TWorkClock& FClock;
+  TWorkClock::TimePoint FPreviousEnd;
+};
+
+}  // namespace
+
+std::unique_ptr<TWorkClock> NewRealTimeWorkClock() {
+  return std::make_unique<TRealTimeWorkClock>();
 }
 
-TWorkThread::TWorkThread() {
+std::unique_ptr<TWorkThread> TWorkThread::Create(std::unique_ptr<TWorkClock> AClock) {
+  return Launch(std::unique_ptr<TWorkThread>(new TWorkThread(std::move(AClock))));
+}
+
+TWorkThread::TWorkThread(std::unique_ptr<TWorkClock> AClock)
+    : FClock(AClock ? std::move(AClock) : NewRealTimeWorkClock()) {
   TGUID guid;
   CreateGUID(guid);  // a failed source leaves the zero GUID: still a valid, if shared, name
-  FEvent = std::make_unique<TEvent>(nullptr, true, false, GUIDToString(guid));
+  FEvent = std::make_unique<TEvent>(nullptr, TEventReset::Manual, TEventState::NonSignaled,
+                                    GUIDToString(guid));
   SetFreeOnTerminate(false);
 }
 
@@ -37,11 +75,12 @@ void TWorkThread::Execute() {
 
     FSum.store(0, std::memory_order_relaxed);
     const std::int32_t n = Num();
+    TStepCadence cadence(*FClock);
     for (std::int64_t i = 1; i <= n; ++i) {  // 64-bit counter: n may be INT32_MAX
       // A stop request cuts the run short; its partial sum must never reach a total.
       if (Terminated()) return;
       FSum.store(AddWrap(Sum(), static_cast<std::int32_t>(i)), std::memory_order_relaxed);
-      TThread::Sleep(1);
+      cadence.PauseAfterStep();
     }
     DoWorkStatus(wsOver);
   }

@@ -5,6 +5,7 @@
 // through callbacks called on the worker's own thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -15,20 +16,40 @@
 
 enum TWorkStatus : std::int32_t { wsStart = 0, wsOver = 1 };
 
+// The time a worker's runs are paced by: a clock and a wait for a point on it. Called only on the
+// worker's thread, during its runs. The worker's own is real time; a test gives a virtual one,
+// so that a long count takes no time and a chosen step can fail.
+class TWorkClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~TWorkClock() = default;
+  virtual TimePoint Now() = 0;
+  // Returns once ADeadline has passed (at once if it has).
+  virtual void SleepUntil(TimePoint ADeadline) = 0;
+};
+
+// The steady clock and the system's wait.
+std::unique_ptr<TWorkClock> NewRealTimeWorkClock();
+
 class TWorkThread;
 using TOnDispMsg = TMethod<void(const String& AMsg)>;
 using TOnWorkStatus = TMethod<void(TWorkThread* Sender, TWorkStatus AStatus)>;
 
 class TWorkThread final : public TThread {
  public:
-  // Starts a worker that waits for its first StartWork. Throws ESyncObjectException if its event
-  // cannot be created, EThread if the thread cannot; no worker exists then.
-  static std::unique_ptr<TWorkThread> Create();
+  // Starts a worker that waits for its first StartWork, paced by AClock (nullptr: real time).
+  // Throws ESyncObjectException if its event cannot be created, EThread if the thread cannot; no
+  // worker exists then.
+  static std::unique_ptr<TWorkThread> Create(std::unique_ptr<TWorkClock> AClock = nullptr);
   // Stops, wakes and joins the thread (on the main thread while serving the call queue), then
   // frees the event. A run in progress stops at its next step and reports nothing.
   ~TWorkThread() override;
 
   // Starts one run; callable from any thread. Starts that arrive during a run give one more run.
+  // A run's steps are 1 ms apart, counted from the run's start: a step's pause is what is left of
+  // its millisecond after the step's own work, and a step that is late starts the count afresh
+  // from its own end rather than catching up with short pauses. What the run throws (its clock,
+  // a callback) ends the thread (see TThread's FatalException and OnTerminate).
   void StartWork();
 
   // The owner writes these only while the worker waits, before StartWork. Writers only store.
@@ -49,8 +70,9 @@ class TWorkThread final : public TThread {
   void DoWorkStatus(TWorkStatus AStatus);
 
  private:
-  TWorkThread();
+  explicit TWorkThread(std::unique_ptr<TWorkClock> AClock);
 
+  std::unique_ptr<TWorkClock> FClock;
   std::unique_ptr<TEvent> FEvent;  // manual reset; a start stays pending until the next wake-up
   TOnDispMsg FOnDispMsg;
   TOnWorkStatus FOnWorkStatus;

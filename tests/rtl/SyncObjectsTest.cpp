@@ -49,7 +49,7 @@ class Waiters {
 };
 
 TEST(Event, ManualResetStaysSignalledForEveryWaiterUntilReset) {
-  TEvent event(nullptr, true, false, u"manual");
+  TEvent event(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"manual");
   EXPECT_EQ(event.WaitFor(0), TWaitResult::wrTimeout);
 
   // No timeout: a set that wakes only some of them must not be covered up by one.
@@ -64,7 +64,7 @@ TEST(Event, ManualResetStaysSignalledForEveryWaiterUntilReset) {
 }
 
 TEST(Event, AutoResetReleasesOneWaiterPerSet) {
-  TEvent event(nullptr, false, false, u"auto");
+  TEvent event(nullptr, TEventReset::Auto, TEventState::NonSignaled, u"auto");
   constexpr int kWaiters = 4;
   Waiters waiters(event, kWaiters, kDeadlineMs);
   for (int set = 1; set <= kWaiters; ++set) {
@@ -77,7 +77,7 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
 }
 
 TEST(Event, AutoResetSetBeforeTheWaitIsKeptForOneWait) {
-  TEvent event(nullptr, false, false, u"auto");
+  TEvent event(nullptr, TEventReset::Auto, TEventState::NonSignaled, u"auto");
   event.SetEvent();
   event.SetEvent();  // not counted: still one wake-up
   EXPECT_EQ(event.WaitFor(0), TWaitResult::wrSignaled);
@@ -85,32 +85,32 @@ TEST(Event, AutoResetSetBeforeTheWaitIsKeptForOneWait) {
 }
 
 TEST(Event, ResetClearsAPendingAutoResetSet) {
-  TEvent event(nullptr, false, false, u"auto");
+  TEvent event(nullptr, TEventReset::Auto, TEventState::NonSignaled, u"auto");
   event.SetEvent();
   event.ResetEvent();
   EXPECT_EQ(event.WaitFor(0), TWaitResult::wrTimeout);
 }
 
 TEST(Event, TimedWaitOnAnUnsignalledEventTimesOutAfterItsTimeout) {
-  TEvent event(nullptr, true, false, u"never");
+  TEvent event(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"never");
   const auto start = Clock::now();
   EXPECT_EQ(event.WaitFor(30), TWaitResult::wrTimeout);
   EXPECT_GE(Clock::now() - start, 29ms) << "the wait gave up early";
 }
 
 TEST(Event, InitialStateSignalled) {
-  TEvent manual(nullptr, true, true, u"m");
+  TEvent manual(nullptr, TEventReset::Manual, TEventState::Signaled, u"m");
   EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
   EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
-  TEvent automatic(nullptr, false, true, u"a");
+  TEvent automatic(nullptr, TEventReset::Auto, TEventState::Signaled, u"a");
   EXPECT_EQ(automatic.WaitFor(0), TWaitResult::wrSignaled);
   EXPECT_EQ(automatic.WaitFor(0), TWaitResult::wrTimeout);
 }
 
 TEST(Event, KeepsItsNameAndSharesNoStateWithAnEventOfTheSameName) {
   const String name = u"{5A0C6B1E-0000-4000-8000-000000000001}";
-  TEvent first(nullptr, true, false, name);
-  TEvent second(nullptr, true, false, name);
+  TEvent first(nullptr, TEventReset::Manual, TEventState::NonSignaled, name);
+  TEvent second(nullptr, TEventReset::Manual, TEventState::NonSignaled, name);
   EXPECT_EQ(first.Name(), name);
   first.SetEvent();
   EXPECT_EQ(second.WaitFor(0), TWaitResult::wrTimeout);
@@ -148,8 +148,8 @@ TEST(Monitor, LockMakesANonAtomicCounterExact) {
 TEST(Monitor, WaiterEntersOnlyAfterTheHoldersLastExit) {
   int object = 0;
   int stage = 0;  // written by the holder under the monitor, read by the waiter inside it
-  TEvent arrived(nullptr, true, false, u"arrived");
-  TEvent entered(nullptr, true, false, u"entered");
+  TEvent arrived(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"arrived");
+  TEvent entered(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"entered");
   int seen = -1;
 
   TMonitor::Enter(&object);
@@ -195,7 +195,7 @@ TEST(Monitor, ExitByAThreadThatDoesNotHoldItThrowsAndChangesNothing) {
   EXPECT_TRUE(threwForNeverEntered);
 
   // The owner still holds it exactly once.
-  TEvent entered(nullptr, true, false, u"entered");
+  TEvent entered(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"entered");
   TestThread other([&] {
     TMonitor::Lock lock(&object);
     entered.SetEvent();
@@ -215,7 +215,7 @@ TEST(Monitor, LockExitsWhenTheGuardedCodeThrows) {
         throw std::runtime_error("guarded code failed");
       },
       std::runtime_error);
-  TEvent entered(nullptr, true, false, u"entered");
+  TEvent entered(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"entered");
   TestThread other([&] {
     TMonitor::Lock lock(&object);
     entered.SetEvent();
@@ -227,7 +227,7 @@ TEST(Monitor, DistinctObjectsDoNotBlockEachOther) {
   int first = 0;
   int second = 0;
   TMonitor::Lock held(&first);
-  TEvent entered(nullptr, true, false, u"entered");
+  TEvent entered(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"entered");
   TestThread other([&] {
     TMonitor::Lock lock(&second);
     entered.SetEvent();

@@ -127,7 +127,8 @@ TEST_F(CallQueueTest, CallsFromDifferentThreadsRunInTheOrderTheyWerePosted) {
   constexpr int kRounds = 50;
   std::vector<std::unique_ptr<TEvent>> turn;
   for (int t = 0; t < kThreads; ++t) {
-    turn.push_back(std::make_unique<TEvent>(nullptr, false, false, u"turn"));
+    turn.push_back(
+        std::make_unique<TEvent>(nullptr, TEventReset::Auto, TEventState::NonSignaled, u"turn"));
   }
   std::vector<int> order;  // main thread only
   {

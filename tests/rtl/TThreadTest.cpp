@@ -1,5 +1,5 @@
-// Thread objects: start after construction, join, stop requests, failures, self-freeing threads
-// and the pacing of Sleep.
+// Thread objects: start after construction, join, stop requests, failures, self-freeing threads,
+// destruction and Sleep.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TEvent.h"
@@ -66,8 +67,8 @@ TEST(Thread, WaitForJoinsTheFinishedBody) {
 }
 
 TEST(Thread, NotFinishedWhileTheBodyRuns) {
-  TEvent started(nullptr, true, false, u"started");
-  TEvent release(nullptr, true, false, u"release");
+  TEvent started(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"started");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   auto thread = BodyThread::Create([&](BodyThread&) {
     started.SetEvent();
     release.WaitFor(kDeadlineMs);
@@ -98,8 +99,43 @@ TEST(Thread, ExceptionEscapingTheBodyIsKeptForTheOwner) {
   }
 }
 
+// What OnTerminate saw, written on the ending thread and read after WaitFor.
+struct TerminateSeen {
+  int calls = 0;
+  std::thread::id thread;
+  bool failed = false;
+  bool finished = true;
+  void OnTerminate(TThread* ASender) {
+    ++calls;
+    thread = std::this_thread::get_id();
+    failed = ASender->FatalException() != nullptr;
+    finished = ASender->Finished();
+  }
+};
+
+TEST(Thread, OnTerminateRunsOnTheEndingThreadWithItsOutcomeBeforeWaitForReturns) {
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "body throws" : "body returns");
+    TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
+    std::thread::id bodyThread;
+    auto thread = BodyThread::Create([&](BodyThread&) {
+      bodyThread = std::this_thread::get_id();
+      release.WaitFor(kDeadlineMs);
+      if (throws) throw BodyFailure("body failed");
+    });
+    TerminateSeen seen;
+    thread->SetOnTerminate(TNotifyThreadEvent::Of<&TerminateSeen::OnTerminate>(&seen));
+    release.SetEvent();
+    thread->WaitFor();
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.thread, bodyThread);
+    EXPECT_EQ(seen.failed, throws) << "FatalException is set before OnTerminate";
+    EXPECT_FALSE(seen.finished) << "Finished only once OnTerminate has returned";
+  }
+}
+
 TEST(Thread, TerminateIsARequestTheBodyReads) {
-  TEvent started(nullptr, true, false, u"started");
+  TEvent started(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"started");
   auto thread = BodyThread::Create([&](BodyThread& AThread) {
     started.SetEvent();
     while (!AThread.Terminated()) TThread::Sleep(1);  // a body polls its stop request by design
@@ -127,7 +163,7 @@ TEST(Thread, WaitForOnItselfThrows) {
 }
 
 TEST(Thread, SetFreeOnTerminateAfterTheStartThrows) {
-  TEvent release(nullptr, true, false, u"release");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   auto thread = BodyThread::Create([&](BodyThread&) { release.WaitFor(kDeadlineMs); });
   EXPECT_THROW(thread->SetFreeOnTerminate(true), std::logic_error);
   EXPECT_FALSE(thread->FreeOnTerminate());
@@ -163,7 +199,7 @@ class SelfFreeingThread final : public TThread {
 };
 
 std::shared_ptr<TEvent> NewGoneEvent() {
-  return std::make_shared<TEvent>(nullptr, true, false, u"gone");
+  return std::make_shared<TEvent>(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"gone");
 }
 
 TEST(Thread, SelfFreeingThreadDeletesItselfAndHandsOutNoOwner) {
@@ -218,7 +254,7 @@ class ProbedSelfFreeingThread final : public TThread {
 
 TEST(Thread, LaunchDoesNotReadASelfFreeingThreadAfterStartingIt) {
   const auto gone = NewGoneEvent();
-  TEvent release(nullptr, true, false, u"release");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   bool readAfterStart = false;
   ProbedSelfFreeingThread::Create(gone, release, readAfterStart);
   EXPECT_FALSE(readAfterStart) << "a short body may already have freed the object";
@@ -228,7 +264,7 @@ TEST(Thread, LaunchDoesNotReadASelfFreeingThreadAfterStartingIt) {
 
 TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
   const auto gone = NewGoneEvent();
-  TEvent release(nullptr, true, false, u"release");
+  TEvent release(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"release");
   SelfFreeingThread* self = nullptr;
   SelfFreeingThread::Create(gone, &release, &self);
   ASSERT_NE(self, nullptr);
@@ -238,46 +274,58 @@ TEST(Thread, WaitForOnASelfFreeingThreadThrows) {
   EXPECT_EQ(gone->WaitFor(kDeadlineMs), TWaitResult::wrSignaled);
 }
 
-TEST(Sleep, KeepsASteadyCadence) {
+TEST(Sleep, PausesLastAtLeastWhatTheyAsk) {
   constexpr int kSteps = 200;
   const auto start = Clock::now();
   for (int i = 0; i < kSteps; ++i) TThread::Sleep(1);
-  const auto elapsed = Clock::now() - start;
-  EXPECT_GE(elapsed, 190ms) << "pauses shorter than asked";
-  EXPECT_LT(elapsed, 5s);
+  EXPECT_GE(Clock::now() - start, 200ms) << "pauses shorter than asked";
 }
 
-TEST(Sleep, WorkBetweenPausesDoesNotStretchThePeriod) {
-  // Half a period of work, then a pause: on a cadence the pause is the other half; added to the
-  // work it would be the whole period. A pause can only overrun, so the short pause needs one
-  // undisturbed try out of a few on a loaded machine, while a stretched one never shows it.
-  std::vector<Clock::duration> pauses;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    TThread::Sleep(100);
-    const auto busyUntil = Clock::now() + 50ms;
-    while (Clock::now() < busyUntil) {
-    }
-    const auto start = Clock::now();
-    TThread::Sleep(100);
-    pauses.push_back(Clock::now() - start);
-    if (pauses.back() < 90ms) return;
-  }
-  ADD_FAILURE() << "every pause after 50 ms of work lasted about a whole period; the first took "
-                << std::chrono::duration_cast<std::chrono::milliseconds>(pauses[0]).count()
-                << " ms";
-}
-
-TEST(Sleep, ALateStepDoesNotSetOffABurst) {
-  TThread::Sleep(1);
-  const auto busyUntil = Clock::now() + 20ms;
-  while (Clock::now() < busyUntil) {
-  }
-  // Catching up on the missed 20 periods would make the next pauses return at once.
+// A pause's length counts from the call, whatever the thread did since its previous pause.
+TEST(Sleep, APauseAfterAGapLastsItsFullLength) {
+  TEvent never(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"never");
+  TThread::Sleep(100);
+  ASSERT_EQ(never.WaitFor(50), TWaitResult::wrTimeout);  // 50 ms of something else
   const auto start = Clock::now();
-  TThread::Sleep(1);
-  EXPECT_GE(Clock::now() - start, 1ms) << "the pause after the late step was cut short";
-  for (int i = 0; i < 4; ++i) TThread::Sleep(1);
-  EXPECT_GE(Clock::now() - start, 5ms) << "the pauses after the late step came in a burst";
+  TThread::Sleep(100);
+  EXPECT_GE(Clock::now() - start, 100ms);
+}
+
+// Its destructor does not join, so its body may still run when the base destructor is reached.
+class UnjoinedThread final : public TThread {
+ public:
+  static std::unique_ptr<UnjoinedThread> Create(std::function<void(UnjoinedThread&)> ABody) {
+    return Launch(std::unique_ptr<UnjoinedThread>(new UnjoinedThread(std::move(ABody))));
+  }
+
+ protected:
+  void Execute() override { FBody(*this); }
+
+ private:
+  explicit UnjoinedThread(std::function<void(UnjoinedThread&)> ABody) : FBody(std::move(ABody)) {}
+  std::function<void(UnjoinedThread&)> FBody;
+};
+
+TEST(ThreadDeathTest, DestroyedWhileItsBodyRunsAbortsNamingTheClass) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TEvent running(nullptr, TEventReset::Manual, TEventState::NonSignaled, u"running");
+        auto thread = UnjoinedThread::Create([&](UnjoinedThread& AThread) {
+          running.SetEvent();
+          while (!AThread.Terminated()) TThread::Sleep(1);
+        });
+        // Inside its body: a thread not yet there would meet a vtable already being torn down.
+        running.WaitFor(kDeadlineMs);
+        thread.reset();
+      },
+      "UnjoinedThread.*still running");
+}
+
+TEST(Thread, BaseDestructorJoinsABodyThatHasEnded) {
+  auto thread = UnjoinedThread::Create([](UnjoinedThread&) {});
+  while (!thread->Finished()) std::this_thread::yield();  // nothing to wait on but the flag
+  thread.reset();
 }
 
 }  // namespace

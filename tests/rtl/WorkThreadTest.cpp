@@ -1,8 +1,9 @@
-// The counting worker: what a run reports, repeated runs, starts during a run, and destruction
-// while waiting, while counting and while blocked in a call to the main thread.
+// The counting worker: what a run reports, repeated runs, starts during a run, the pacing of its
+// steps, and destruction while waiting, while counting and while blocked in a call to the main
+// thread.
 //
-// Runs stay short (at most a few hundred 1 ms steps). The 32-bit wrap of a long sum (65536 steps,
-// over a minute of pauses) is covered by the AddWrap cases, which the worker's addition uses.
+// Runs are paced by a virtual clock (no real time passes), so long counts take milliseconds; one
+// run on the real clock shows that the real pauses are there.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "Conversions.h"
+#include "ExceptionReport.h"
 #include "TCallQueue.h"
 #include "TestSupport.h"
+#include "VirtualWorkClock.h"
 #include "uWorkThread.h"
 
 namespace {
@@ -68,6 +71,13 @@ class Recorder {
   Guarded<Report> FReport;
 };
 
+// A worker on a virtual clock; AClock, if given, is set to that clock (owned by the worker).
+std::unique_ptr<TWorkThread> NewVirtualWorker(VirtualWorkClock** AClock = nullptr) {
+  auto clock = std::make_unique<VirtualWorkClock>();
+  if (AClock) *AClock = clock.get();
+  return TWorkThread::Create(std::move(clock));
+}
+
 struct RunCase {
   const char* name;
   std::int32_t tag;
@@ -84,7 +94,7 @@ class WorkerRuns : public testing::TestWithParam<RunCase> {};
 TEST_P(WorkerRuns, ReportsTwoMessagesThenOverWithTheSum) {
   const RunCase& c = GetParam();
   Recorder recorder;
-  auto worker = TWorkThread::Create();
+  auto worker = NewVirtualWorker();
   recorder.Attach(*worker);
   worker->SetTagID(c.tag);
   worker->SetNum(c.num);
@@ -103,17 +113,20 @@ TEST_P(WorkerRuns, ReportsTwoMessagesThenOverWithTheSum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Run, WorkerRuns,
-    testing::Values(RunCase{"Hundred", 2, 100, {u"2:线程启动...", u"2:Num:100"}, 5050},
-                    RunCase{"NegativeCountsNothing", 1, -5, {u"1:线程启动...", u"1:Num:-5"}, 0},
-                    RunCase{"ZeroCountsNothing", 1, 0, {u"1:线程启动...", u"1:Num:0"}, 0},
-                    RunCase{"One", 1, 1, {u"1:线程启动...", u"1:Num:1"}, 1},
-                    RunCase{"TwoHundred", 3, 200, {u"3:线程启动...", u"3:Num:200"}, 20100},
-                    RunCase{"NegativeTag", -4, 3, {u"-4:线程启动...", u"-4:Num:3"}, 6}),
+    testing::Values(
+        RunCase{"Hundred", 2, 100, {u"2:线程启动...", u"2:Num:100"}, 5050},
+        RunCase{"NegativeCountsNothing", 1, -5, {u"1:线程启动...", u"1:Num:-5"}, 0},
+        RunCase{"ZeroCountsNothing", 1, 0, {u"1:线程启动...", u"1:Num:0"}, 0},
+        RunCase{"One", 1, 1, {u"1:线程启动...", u"1:Num:1"}, 1},
+        RunCase{"TwoHundred", 3, 200, {u"3:线程启动...", u"3:Num:200"}, 20100},
+        RunCase{"NegativeTag", -4, 3, {u"-4:线程启动...", u"-4:Num:3"}, 6},
+        RunCase{
+            "SumWrapsInThirtyTwoBits", 1, 65536, {u"1:线程启动...", u"1:Num:65536"}, -2147450880}),
     [](const testing::TestParamInfo<RunCase>& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(WorkThread, SecondRunReusesTheThreadAndCountsFromZero) {
   Recorder recorder;
-  auto worker = TWorkThread::Create();
+  auto worker = NewVirtualWorker();
   recorder.Attach(*worker);
   worker->SetTagID(1);
   worker->SetNum(100);
@@ -135,7 +148,7 @@ TEST(WorkThread, SecondRunReusesTheThreadAndCountsFromZero) {
 
 TEST(WorkThread, RunWithoutAMessageCallbackStillReportsItsStatus) {
   Recorder recorder;
-  auto worker = TWorkThread::Create();
+  auto worker = NewVirtualWorker();
   recorder.Attach(*worker, /*AMessages=*/false);
   worker->SetNum(10);
   worker->StartWork();
@@ -147,7 +160,7 @@ TEST(WorkThread, RunWithoutAMessageCallbackStillReportsItsStatus) {
 TEST(WorkThread, RunWithoutAStatusCallbackStillSetsItsSum) {
   // With no status to wait for, the next run's first message marks the end of the first run.
   Recorder recorder;
-  auto worker = TWorkThread::Create();
+  auto worker = NewVirtualWorker();
   recorder.Attach(*worker, /*AMessages=*/true, /*AStatus=*/false);
   worker->SetTagID(1);
   worker->SetNum(50);
@@ -165,13 +178,22 @@ TEST(WorkThread, RunWithoutAStatusCallbackStillSetsItsSum) {
 
 TEST(WorkThread, StartsDuringARunGiveExactlyOneMoreRun) {
   Recorder recorder;
-  auto worker = TWorkThread::Create();
+  VirtualWorkClock* clock = nullptr;
+  auto worker = NewVirtualWorker(&clock);
+  Guarded<bool> held;     // the first run has reached its first pause
+  Guarded<bool> release;  // and may go on
+  clock->SetOnPause([&](std::size_t APause) {
+    if (APause != 1) return;
+    held.Update([](bool& AHeld) { AHeld = true; });
+    ASSERT_TRUE(release.WaitUntil([](bool AGo) { return AGo; }));
+  });
   recorder.Attach(*worker);
   worker->SetTagID(1);
   worker->SetNum(300);
   worker->StartWork();
-  ASSERT_TRUE(recorder.WaitForMessages(1));
+  ASSERT_TRUE(held.WaitUntil([](bool AHeld) { return AHeld; }));
   for (int i = 0; i < 3; ++i) worker->StartWork();
+  release.Update([](bool& AGo) { AGo = true; });
   ASSERT_TRUE(recorder.WaitForStatuses(2)) << "the starts during the run were lost";
   // An extra run would begin at once with its two messages; the destructor below would cut it
   // short before them, so give it a moment to show itself.
@@ -181,6 +203,88 @@ TEST(WorkThread, StartsDuringARunGiveExactlyOneMoreRun) {
   const Report r = recorder.Get();
   EXPECT_EQ(r.messages.size(), 4u);
   EXPECT_EQ(r.sumAtStatus, (std::vector<std::int32_t>{45150, 45150}));
+}
+
+// The one run on the real clock: the pauses are really there.
+TEST(WorkThread, RealTimeRunTakesAtLeastOneMillisecondPerStep) {
+  constexpr std::int32_t kSteps = 300;
+  Recorder recorder;
+  auto worker = TWorkThread::Create();
+  recorder.Attach(*worker);
+  worker->SetNum(kSteps);
+  const auto start = Clock::now();
+  worker->StartWork();
+  ASSERT_TRUE(recorder.WaitForStatuses(1));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kSteps));
+  EXPECT_EQ(recorder.Get().sumAtStatus, std::vector<std::int32_t>{45150});
+}
+
+// Pacing, read off the virtual clock: the length of each pause of a six-step run, given the
+// virtual time of the work between pauses.
+struct CadenceCase {
+  const char* name;
+  std::vector<int> workUs;    // after pause k (1-based: workUs[k - 1]), before the next step
+  std::vector<int> pausesUs;  // expected
+};
+void PrintTo(const CadenceCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
+
+class WorkerCadence : public testing::TestWithParam<CadenceCase> {};
+
+TEST_P(WorkerCadence, EachPauseEndsOneMillisecondAfterThePreviousUnlessLate) {
+  const CadenceCase& c = GetParam();
+  Recorder recorder;
+  VirtualWorkClock* clock = nullptr;
+  auto worker = NewVirtualWorker(&clock);
+  clock->SetWork([&c](std::size_t APause) {
+    return std::chrono::microseconds(APause <= c.workUs.size() ? c.workUs[APause - 1] : 0);
+  });
+  recorder.Attach(*worker);
+  worker->SetNum(static_cast<std::int32_t>(c.pausesUs.size()));
+  worker->StartWork();
+  ASSERT_TRUE(recorder.WaitForStatuses(1));
+
+  std::vector<int> pauses;
+  for (const auto& p : clock->Pauses()) {
+    pauses.push_back(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::microseconds>(p.to - p.from).count()));
+  }
+  EXPECT_EQ(pauses, c.pausesUs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WorkerCadence,
+    testing::Values(
+        // The work would stretch the period to 1.3 ms if a pause were a plain 1 ms.
+        CadenceCase{"WorkDoesNotStretchThePeriod",
+                    {300, 300, 300, 300, 300},
+                    {1000, 700, 700, 700, 700, 700}},
+        // Catching up after the 2.5 ms step would give pauses of 0 ms.
+        CadenceCase{"LateStepRestartsWithoutABurst",
+                    {300, 2500, 300, 300, 300},
+                    {1000, 700, 1000, 700, 700, 700}},
+        CadenceCase{"StepOfAWholeMillisecondIsLate",
+                    {1000, 0, 0, 0, 0},
+                    {1000, 1000, 1000, 1000, 1000, 1000}}),
+    [](const testing::TestParamInfo<CadenceCase>& AInfo) { return std::string(AInfo.param.name); });
+
+TEST(WorkThread, EachRunStartsItsOwnCadence) {
+  Recorder recorder;
+  VirtualWorkClock* clock = nullptr;
+  auto worker = NewVirtualWorker(&clock);
+  recorder.Attach(*worker);
+  worker->SetNum(3);
+  worker->StartWork();
+  ASSERT_TRUE(recorder.WaitForStatuses(1));
+  clock->Advance(400us);  // the next run starts 0.4 ms after this one's last pause ended
+  worker->StartWork();
+  ASSERT_TRUE(recorder.WaitForStatuses(2));
+
+  const auto& pauses = clock->Pauses();
+  ASSERT_EQ(pauses.size(), 6u);
+  EXPECT_EQ(pauses[3].to - pauses[3].from, 1ms)
+      << "the second run's first pause continued the first run's cadence";
 }
 
 TEST(WorkThread, DestroyingAWaitingWorkerIsPromptAndReportsNothing) {
@@ -212,8 +316,9 @@ TEST(WorkThread, DestroyingARunningWorkerStopsItPromptlyWithoutAStatusOrAnotherR
   EXPECT_TRUE(r.statuses.empty()) << "a cut-short run reported a status";
 }
 
-// The form's callbacks hand each message to the main thread with a synchronous call; the worker's
-// destructor on the main thread must serve it instead of waiting for a thread that waits for it.
+// A message callback that hands each message to the main thread with a synchronous call (the
+// form's post theirs): the worker's destructor on the main thread must serve it instead of waiting
+// for a thread that waits for it.
 TEST(WorkThread, DestroyingOnTheMainThreadServesAWorkerBlockedInASend) {
   struct QueueOpen {
     QueueOpen() { TCallQueue::Initialize(); }
@@ -238,6 +343,48 @@ TEST(WorkThread, DestroyingOnTheMainThreadServesAWorkerBlockedInASend) {
   worker.reset();  // the worker is in, or about to enter, its first Send
   EXPECT_LT(Clock::now() - start, 2s);
   EXPECT_EQ(forwarder.shown, (std::vector<String>{u"1:线程启动...", u"1:Num:1000000"}));
+}
+
+// A posted call that throws while the main thread joins a worker: the join reports it, as the
+// message loop would, and goes on serving until the worker has ended.
+TEST(WorkThread, DestroyingOnTheMainThreadReportsAThrowingPostedCallAndStillJoins) {
+  struct QueueOpen {
+    QueueOpen() { TCallQueue::Initialize(); }
+    ~QueueOpen() { TCallQueue::Shutdown(); }
+  } queue;
+  static Guarded<std::vector<std::string>> reports;
+  reports.Update([](std::vector<std::string>& AReports) { AReports.clear(); });
+  struct ReporterInstalled {
+    rtl::TExceptionReporter previous = rtl::SetExceptionReporter([](const char*,
+                                                                    const char* AWhat) {
+      reports.Update([AWhat](std::vector<std::string>& AReports) { AReports.push_back(AWhat); });
+    });
+    ~ReporterInstalled() { rtl::SetExceptionReporter(previous); }
+  } reporter;
+  // The first message posts the throwing call; the second waits for the main thread, which must
+  // have run (and survived) the throwing one first.
+  struct Forwarder {
+    std::vector<String> shown;  // main thread only
+    Guarded<bool> posted;
+    void OnDispMsg(const String& AMsg) {
+      if (AMsg == u"1:线程启动...") {
+        TCallQueue::Post([] { throw std::runtime_error("posted call failed"); });
+        posted.Update([](bool& APosted) { APosted = true; });
+      } else {
+        TCallQueue::Send([this, AMsg] { shown.push_back(AMsg); });
+      }
+    }
+  } forwarder;
+
+  auto worker = NewVirtualWorker();
+  worker->SetOnDispMsg(TOnDispMsg::Of<&Forwarder::OnDispMsg>(&forwarder));
+  worker->SetTagID(1);
+  worker->SetNum(1);
+  worker->StartWork();
+  ASSERT_TRUE(forwarder.posted.WaitUntil([](bool APosted) { return APosted; }));
+  worker.reset();  // joins; a throw out of here would end the process
+  EXPECT_EQ(reports.Get(), std::vector<std::string>{"posted call failed"});
+  EXPECT_EQ(forwarder.shown, std::vector<String>{u"1:Num:1"}) << "the join stopped serving";
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
-// The main window with real widgets: runs, the log's rules, and the window's lifetime.
+// The main window with real widgets: runs, failed runs, the log's rules, and the window's
+// lifetime.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Conversions.h"
+#include "ExceptionReport.h"
 #include "MainFormFixture.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
@@ -21,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 30s;
-constexpr auto kLongRunDeadline = 180s;  // a 65536-step run lasts at least 66 s
 
 // Reaches the form's protected posting operation, as a worker's callback does.
 struct FormAccess : TFrmMain {
@@ -35,6 +40,11 @@ class MainFormTest : public MainFormFixture {
   // Serves the call queue until ADone holds; every call that ran is followed by a check.
   bool ServeUntil(const std::function<bool()>& ADone) {
     return TCallQueue::ServeUntil(ADone, kDeadline);
+  }
+
+  bool LogHas(const String& ALine) const {
+    const auto lines = LinesOf(*Form->memMsg);
+    return std::find(lines.begin(), lines.end(), ALine) != lines.end();
   }
 
   // Presses Count with ANum in the box and serves until the button is enabled again. Fails the
@@ -53,7 +63,7 @@ class MainFormTest : public MainFormFixture {
           }
           return enabled;
         },
-        kLongRunDeadline))
+        kDeadline))
         << "the run did not end";
     EXPECT_FALSE(enabledEarly) << "the button was enabled before the total was logged";
   }
@@ -149,6 +159,21 @@ TEST_F(MainFormTest, LinePostedFromAnotherThreadWaitsForTheMainThread) {
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u"from a worker"}));
 }
 
+// The runtime's one reporting point is also the message loop's: a queued call that throws there
+// is reported through it, once, and the loop goes on.
+TEST_F(MainFormTest, CallThatThrowsInTheMessageLoopIsReportedThroughTheRuntime) {
+  static std::vector<std::string> reports;  // main thread: the loop reports there
+  reports.clear();
+  const rtl::TExceptionReporter backends =
+      rtl::SetExceptionReporter([](const char*, const char* AWhat) { reports.push_back(AWhat); });
+  std::thread poster(
+      [] { TThread::Queue([] { throw std::runtime_error("queued call failed"); }); });
+  poster.join();  // the loop's wake-up is posted by now
+  FApp->ProcessMessages();
+  rtl::SetExceptionReporter(backends);
+  EXPECT_EQ(reports, std::vector<std::string>{"queued call failed"});
+}
+
 // Lifetime: the application's tear-down joins the workers.
 
 using Clock = std::chrono::steady_clock;
@@ -163,7 +188,13 @@ TEST_F(MainFormTest, ClosingWhileIdleEndsPromptlyAndReportsNothing) {
   EXPECT_FALSE(Form->Visible());
 }
 
-TEST_F(MainFormTest, ClosingDuringALongRunEndsPromptly) {
+// A long run: the workers count on real time, so the close comes while they count.
+class MainFormRealTimeTest : public MainFormTest {
+ protected:
+  MainFormRealTimeTest() { FWorkClocks = {WorkClock::RealTime, WorkClock::RealTime}; }
+};
+
+TEST_F(MainFormRealTimeTest, ClosingDuringALongRunEndsPromptly) {
   ui::test::SetText(*Form->edtNum, u"1000000");
   ui::test::Click(*Form->btnCount);
   ASSERT_TRUE(ServeUntil([&] { return Form->memMsg->Lines()->Count() == 5; }));
@@ -175,6 +206,90 @@ TEST_F(MainFormTest, ClosingDuringALongRunEndsPromptly) {
   FApp->Run();   // returns once the close has ended the loop
   FApp.reset();  // the tear-down: both workers stop mid-count and are joined
   EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// Failed runs: a worker's clock breaks in the middle of its count.
+
+struct FailureCase {
+  const char* name;
+  std::vector<MainFormFixture::WorkClock> clocks;
+  std::set<String> failureLines;
+};
+void PrintTo(const FailureCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
+
+class MainFormFailures : public MainFormTest, public testing::WithParamInterface<FailureCase> {
+ protected:
+  MainFormFailures() { FWorkClocks = GetParam().clocks; }
+};
+
+TEST_P(MainFormFailures, FailureIsLoggedWithoutATotalAndTheNextPressCountsAgain) {
+  const FailureCase& c = GetParam();
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }))
+      << "the button did not come back after the failure";
+
+  const auto lines = LinesOf(*Form->memMsg);
+  std::set<String> failures;
+  for (const String& line : lines) {
+    EXPECT_NE(line.rfind(u"Total Sum:", 0), 0u) << "a failed run's partial total was logged";
+    if (line.find(u"Count failed") != String::npos) failures.insert(line);
+  }
+  EXPECT_EQ(failures, c.failureLines);
+  EXPECT_EQ(lines.size(), 5u + c.failureLines.size()) << "memMsg, the workers' own lines, failures";
+
+  RunOnce(u"100");  // the failed workers were replaced by working ones
+  const auto after = LinesOf(*Form->memMsg);
+  ASSERT_EQ(after.size(), lines.size() + 5u);
+  const std::set<String> second(after.begin() + static_cast<std::ptrdiff_t>(lines.size()),
+                                after.end() - 1);
+  EXPECT_EQ(second,
+            (std::set<String>{u"1:线程启动...", u"1:Num:100", u"2:线程启动...", u"2:Num:100"}));
+  EXPECT_EQ(after.back(), u"Total Sum:10100");
+}
+
+const String kFailed = u":Count failed: " + FromUtf8(MainFormFixture::kBreakMessage);
+using WC = MainFormFixture::WorkClock;
+
+INSTANTIATE_TEST_SUITE_P(
+    Break, MainFormFailures,
+    testing::Values(
+        FailureCase{"FirstWorker", {WC::Breaking, WC::Virtual}, {u"1" + kFailed}},
+        FailureCase{"SecondWorker", {WC::Virtual, WC::Breaking}, {u"2" + kFailed}},
+        FailureCase{"BothWorkers", {WC::Breaking, WC::Breaking}, {u"1" + kFailed, u"2" + kFailed}}),
+    [](const testing::TestParamInfo<FailureCase>& AInfo) { return std::string(AInfo.param.name); });
+
+// Worker 1 fails while worker 2 is still counting, on real time.
+class MainFormFailingRunTest : public MainFormTest {
+ protected:
+  MainFormFailingRunTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::RealTime}; }
+
+  void PressAndWaitForTheFailure() {
+    ui::test::SetText(*Form->edtNum, u"1000000");
+    ui::test::Click(*Form->btnCount);
+    // Returns as soon as the line is in, before the replacement posted after it has run.
+    ASSERT_TRUE(ServeUntil([&] { return LogHas(u"1" + kFailed); }));
+  }
+};
+
+TEST_F(MainFormFailingRunTest, DestroyedWhileTheReplacementIsPendingEndsPromptly) {
+  PressAndWaitForTheFailure();
+  const auto start = Clock::now();
+  FApp.reset();  // the form's tear-down meets the pending replacement
+  EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
+}
+
+TEST_F(MainFormFailingRunTest, ClosingDuringAFailingRunEndsPromptly) {
+  PressAndWaitForTheFailure();
+  std::thread closer([] { TThread::Queue([] { FrmMain->Close(); }); });
+  closer.join();
+  const auto start = Clock::now();
+  FApp->Run();  // the replacement runs, then the close
+  EXPECT_FALSE(Form->btnCount->Enabled()) << "worker 2 is still counting";
+  FApp.reset();
+  EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
 }
 
 }  // namespace

@@ -1,22 +1,35 @@
 #pragma once
 
 // The application with its main form, as the program builds it, for the suites that drive the
-// real window.
+// real window. The form's workers run on virtual clocks (no real time passes, so long counts take
+// milliseconds) unless a suite chooses otherwise, by order of creation, before SetUp.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "String.h"
 #include "TApplication.h"
-#include "TestApplication.h"
 #include "TMemo.h"
+#include "TestApplication.h"
+#include "VirtualWorkClock.h"
 #include "uFrmMain.h"
 
 class MainFormFixture : public testing::Test {
+ public:
+  enum class WorkClock {
+    Virtual,
+    RealTime,
+    Breaking,  // virtual, and the fifth pause of its first run throws
+  };
+  static constexpr const char* kBreakMessage = "the step's clock broke";
+
  protected:
   void SetUp() override {
+    TFrmMain::SetWorkClockFactory([this] { return NewWorkClock(FWorkersCreated++); });
     FApp = NewTestApplication();
     FApp->SetMainFormOnTaskBar(true);
     FApp->CreateForm(FrmMain);
@@ -25,7 +38,10 @@ class MainFormFixture : public testing::Test {
   }
 
   // The tear-down of the program: the form goes (its workers joined), then the application.
-  void TearDown() override { FApp.reset(); }
+  void TearDown() override {
+    FApp.reset();
+    TFrmMain::SetWorkClockFactory(nullptr);
+  }
 
   static std::vector<String> LinesOf(const TMemo& AMemo) {
     std::vector<String> lines;
@@ -33,6 +49,24 @@ class MainFormFixture : public testing::Test {
     return lines;
   }
 
+  // The clocks of the form's workers by order of creation: worker 1 and worker 2 in FormCreate,
+  // then any replacement. Virtual past the end.
+  std::vector<WorkClock> FWorkClocks;
   std::unique_ptr<TApplication> FApp;
   TFrmMain* Form = nullptr;
+
+ private:
+  std::unique_ptr<TWorkClock> NewWorkClock(std::size_t AIndex) const {
+    const WorkClock kind = AIndex < FWorkClocks.size() ? FWorkClocks[AIndex] : WorkClock::Virtual;
+    if (kind == WorkClock::RealTime) return nullptr;
+    auto clock = std::make_unique<testsupport::VirtualWorkClock>();
+    if (kind == WorkClock::Breaking) {
+      clock->SetOnPause([](std::size_t APause) {
+        if (APause == 5) throw std::runtime_error(kBreakMessage);
+      });
+    }
+    return clock;
+  }
+
+  std::size_t FWorkersCreated = 0;  // main thread: the form creates its workers there
 };

@@ -2,9 +2,11 @@
 
 #include "Conversions.h"
 
-TEvent::TEvent(const void* /*AEventAttributes*/, bool AManualReset, bool AInitialState,
+TEvent::TEvent(const void* /*AEventAttributes*/, TEventReset AReset, TEventState AInitialState,
                const String& AName, bool /*AUseCOMWait*/)
-    : FName(AName), FHandle(os::CreateNativeEvent(AManualReset, AInitialState, AName)) {
+    : FName(AName),
+      FHandle(os::CreateNativeEvent(AReset == TEventReset::Manual,
+                                    AInitialState == TEventState::Signaled, AName)) {
   if (!FHandle) throw ESyncObjectException("cannot create event " + ToUtf8(AName));
 }
 

@@ -7,7 +7,12 @@
 #include "OsServices.h"
 #include "String.h"
 
-enum class TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError, wrIOCompletion };
+enum class TWaitResult { wrSignaled, wrTimeout, wrError };
+
+// How a set event clears (see TEvent).
+enum class TEventReset { Manual, Auto };
+// Whether a new event starts set.
+enum class TEventState { Signaled, NonSignaled };
 
 // Raised when the system cannot create a synchronisation object.
 class ESyncObjectException : public std::runtime_error {
@@ -25,10 +30,12 @@ class TEvent {
  public:
   static constexpr std::uint32_t Infinite = 0xFFFFFFFFu;
 
-  // AEventAttributes and AUseCOMWait are accepted for the caller's sake and ignored: no platform
-  // here takes security attributes or COM-aware waits. Throws ESyncObjectException on failure.
-  TEvent(const void* AEventAttributes, bool AManualReset, bool AInitialState, const String& AName,
-         bool AUseCOMWait = false);
+  // AEventAttributes (security attributes) and AUseCOMWait (a wait that keeps pumping COM calls)
+  // are accepted so that callers written for Windows events compile unchanged, and ignored: the
+  // event is never shared with another process, so it needs no access control, and no thread here
+  // is a COM apartment that must pump while it waits. Throws ESyncObjectException on failure.
+  TEvent(const void* AEventAttributes, TEventReset AReset, TEventState AInitialState,
+         const String& AName, bool AUseCOMWait = false);
   ~TEvent();
   TEvent(const TEvent&) = delete;
   TEvent& operator=(const TEvent&) = delete;

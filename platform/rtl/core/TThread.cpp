@@ -1,23 +1,55 @@
 #include "TThread.h"
 
 #include <chrono>
-#include <optional>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define TWINCOUNT_HAS_CXXABI 1
+#endif
+
+#include "ExceptionReport.h"
 #include "OsServices.h"
 
 TThread::~TThread() {
-  // Last resort for a derived class that did not join: its part is gone, so only join.
-  if (FStarted.load() && !FFreeOnTerminate) {
-    Terminate();
-    WaitFor();
-  }
+  if (!FStarted.load() || FFreeOnTerminate) return;
+  // The derived part is gone: a body still running would use it.
+  if (!FFinished.load()) AbortDestroyedWhileRunning();
+  std::lock_guard guard(FLock);
+  if (FHandle.joinable()) FHandle.join();  // the body has ended; its system thread is ending
+}
+
+void TThread::AbortDestroyedWhileRunning() const {
+  const char* name = FClassName;
+#ifdef TWINCOUNT_HAS_CXXABI
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(FClassName, nullptr, nullptr, &status);
+  if (status == 0 && demangled != nullptr) name = demangled;  // never freed: the process ends
+#endif
+  std::fprintf(stderr,
+               "TThread: a %s was destroyed while its body was still running; its class must "
+               "stop and join the thread in its own destructor\n",
+               name);
+  std::fflush(stderr);
+  std::abort();
 }
 
 void TThread::SetFreeOnTerminate(bool AValue) {
   if (FStarted.load())
     throw std::logic_error("FreeOnTerminate must be set before the thread starts");
   FFreeOnTerminate = AValue;
+}
+
+TNotifyThreadEvent TThread::OnTerminate() const {
+  std::lock_guard guard(FLock);
+  return FOnTerminate;
+}
+
+void TThread::SetOnTerminate(TNotifyThreadEvent AValue) {
+  std::lock_guard guard(FLock);
+  FOnTerminate = AValue;
 }
 
 void TThread::Start() {
@@ -40,13 +72,25 @@ void TThread::Run() {
   } catch (...) {
     error = std::current_exception();  // kept for the owner; never ends the process
   }
+  TNotifyThreadEvent onTerminate;
+  {
+    std::lock_guard guard(FLock);
+    FFatalException = std::move(error);
+    onTerminate = FOnTerminate;
+  }
+  if (onTerminate) {
+    try {
+      onTerminate(this);
+    } catch (...) {
+      rtl::ReportException("OnTerminate");
+    }
+  }
   if (FFreeOnTerminate) {
     delete this;
     return;
   }
   {
     std::lock_guard guard(FLock);
-    FFatalException = std::move(error);
     FFinished.store(true);
   }
   FFinishedCv.notify_all();
@@ -63,7 +107,14 @@ void TThread::WaitFor() {
     }
   }
   if (TCallQueue::IsMainThread()) {
-    TCallQueue::ServeUntil([this] { return FFinished.load(); });
+    for (;;) {
+      try {
+        TCallQueue::ServeUntil([this] { return FFinished.load(); });
+        break;
+      } catch (...) {
+        rtl::ReportException("main-thread call");
+      }
+    }
   }
   std::unique_lock guard(FLock);
   FFinishedCv.wait(guard, [this] { return FFinished.load(); });
@@ -76,17 +127,9 @@ std::exception_ptr TThread::FatalException() const {
 }
 
 void TThread::Sleep(std::uint32_t AMilliseconds) {
-  using Clock = std::chrono::steady_clock;
-  // The end of this thread's previous pause: the cadence continues from it while it is ahead.
-  thread_local std::optional<Clock::time_point> previousEnd;
   if (AMilliseconds == 0) {
     std::this_thread::yield();
     return;
   }
-  const auto period = std::chrono::milliseconds(AMilliseconds);
-  const Clock::time_point now = Clock::now();
-  Clock::time_point deadline = now + period;
-  if (previousEnd && *previousEnd + period > now) deadline = *previousEnd + period;
-  os::SleepUntil(deadline);
-  previousEnd = deadline;
+  os::SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds));
 }

@@ -8,14 +8,22 @@
 //  - Terminate sets a stop request that the body reads through Terminated; nothing else stops it.
 //  - An exception escaping Execute ends the thread, never the process: it is kept and
 //    FatalException returns it to the owner.
+//  - OnTerminate, when assigned, is called on the ending thread itself once Execute has returned
+//    or thrown (FatalException already tells which), before the thread counts as Finished: WaitFor
+//    returns only after it. It may post or synchronize: an owner joining on the main thread serves
+//    the queue. What it throws is reported (rtl::ReportException) and dropped.
 //  - WaitFor blocks until the body has returned and the system thread has been joined. On the main
 //    thread of the call queue it serves the queue while it waits (see TCallQueue): a finishing body
 //    may be blocked in a synchronous call, which would otherwise deadlock. It returns as soon as
-//    the body has ended, without running what is still pending.
+//    the body has ended, without running what is still pending. A served call that throws is
+//    reported the way the message loop reports it (rtl::ReportException) and the wait goes on: a
+//    join, often in a destructor, never passes a stranger's exception on.
 //  - FreeOnTerminate (read when the thread starts; set it in the constructor): the thread deletes
 //    itself when its body ends. Launch then hands out no owner and WaitFor is not allowed.
-//  - Destruction: a derived class whose body waits on something of its own must stop, wake and
-//    join in its own destructor, before its members go. The base destructor joins as a last resort.
+//  - Destruction: a derived class must stop, wake and join its body in its own destructor, before
+//    its members go. By the base destructor the derived part is gone, so a body still running
+//    there is a programming error: the process reports the thread's class and aborts, in every
+//    build. A body that has ended is only joined.
 
 #include <atomic>
 #include <condition_variable>
@@ -25,13 +33,18 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <typeinfo>
 
 #include "TCallQueue.h"
+#include "TMethod.h"
 
 class EThread : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+class TThread;
+using TNotifyThreadEvent = TMethod<void(TThread* Sender)>;
 
 class TThread {
  public:
@@ -51,10 +64,12 @@ class TThread {
   bool Finished() const { return FFinished.load(); }
   std::exception_ptr FatalException() const;
 
-  // Pauses the calling thread for AMilliseconds on a steady cadence: consecutive pauses of one
-  // thread end AMilliseconds apart, so the caller's own work between them does not stretch the
-  // period. When that point has already passed, the pause is AMilliseconds from now: a late step
-  // never sets off a burst of short pauses to catch up. 0 only yields.
+  // Any thread; read by the thread when its body ends (see OnTerminate above).
+  TNotifyThreadEvent OnTerminate() const;
+  void SetOnTerminate(TNotifyThreadEvent AValue);
+
+  // Pauses the calling thread for at least AMilliseconds from the call (as close to it as the
+  // system's timers allow). 0 only yields.
   static void Sleep(std::uint32_t AMilliseconds);
 
   // Run AProc on the main thread, with no owning thread (see TCallQueue for the contract).
@@ -74,6 +89,7 @@ class TThread {
   static std::unique_ptr<T> Launch(std::unique_ptr<T> AThread) {
     // Read before the start: a self-freeing thread may be gone by the time Start returns.
     const bool selfFreeing = AThread->FreeOnTerminate();
+    static_cast<TThread*>(AThread.get())->FClassName = typeid(*AThread).name();
     static_cast<TThread*>(AThread.get())->Start();
     if (selfFreeing) AThread.release();  // the thread owns itself now
     return AThread;
@@ -82,14 +98,17 @@ class TThread {
  private:
   void Start();
   void Run();
+  [[noreturn]] void AbortDestroyedWhileRunning() const;
 
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FStarted{false};
   bool FFreeOnTerminate = false;
+  const char* FClassName = "TThread";  // the dynamic class, as the compiler names it
 
-  mutable std::mutex FLock;  // guards FHandle, FFatalException and the finish signal
+  mutable std::mutex FLock;  // guards FHandle, FFatalException, FOnTerminate and the finish signal
   std::condition_variable FFinishedCv;
   std::thread FHandle;
   std::exception_ptr FFatalException;
+  TNotifyThreadEvent FOnTerminate;
 };

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <stdexcept>
 
+#include "QtEventGuard.h"
 #include "QtForm.h"
 
 namespace ui::qt {
@@ -23,6 +24,7 @@ void QtApplication::Initialize() {
   // The forms decide what closing means; a hidden last window must not end the loop.
   QApplication::setQuitOnLastWindowClosed(false);
   FPump = std::make_unique<QtCallQueuePump>();
+  InstallExceptionReporter();
 }
 
 std::unique_ptr<ui::NativeForm> QtApplication::CreateForm() {

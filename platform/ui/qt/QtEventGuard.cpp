@@ -1,18 +1,29 @@
 #include "QtEventGuard.h"
 
 #include <QtGlobal>
-#include <exception>
+
+#include "ExceptionReport.h"
 
 namespace ui::qt {
+
+namespace {
+
+void ReportToQt(const char* AWhere, const char* AWhat) {
+  qWarning("%s: unhandled exception: %s", AWhere, AWhat);
+}
+
+}  // namespace
+
+void InstallExceptionReporter() noexcept {
+  rtl::SetExceptionReporter(&ReportToQt);
+}
 
 void CallFromEventLoop(const char* AWhat, const std::function<void()>& AProc) noexcept {
   if (!AProc) return;
   try {
     AProc();
-  } catch (const std::exception& e) {
-    qWarning("%s: unhandled exception: %s", AWhat, e.what());
   } catch (...) {
-    qWarning("%s: unhandled exception of unknown type", AWhat);
+    rtl::ReportException(AWhat);
   }
 }
 

@@ -42,6 +42,7 @@ void Win32Application::Initialize() {
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
+  InstallExceptionReporter();
 
   RegisterQueueWindowClass();
   HWND window = CreateWindowExW(0, kQueueWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,

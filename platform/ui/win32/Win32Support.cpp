@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "ExceptionReport.h"
+
 namespace ui::win32 {
 
 namespace {
@@ -107,21 +109,31 @@ COLORREF ToColorRef(TColor AColor) {
   return static_cast<COLORREF>(AColor & 0x00FFFFFF);
 }
 
-void ReportCurrentException(const wchar_t* AWhere) noexcept {
+namespace {
+
+void ReportToDebugger(const char* AWhere, const char* AWhat) {
   try {
-    String message = u"TwinCount: " + FromWide(AWhere, std::wcslen(AWhere)) + u": ";
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      message += FromUtf8(e.what());
-    } catch (...) {
-      message += u"an exception of unknown type";
-    }
-    message += u"\n";
+    const String message = u"TwinCount: " + FromUtf8(AWhere) + u": " + FromUtf8(AWhat) + u"\n";
     OutputDebugStringW(Wide(message));
   } catch (...) {
     OutputDebugStringW(L"TwinCount: an exception, and no memory to describe it\n");
   }
+}
+
+}  // namespace
+
+void InstallExceptionReporter() noexcept {
+  rtl::SetExceptionReporter(&ReportToDebugger);
+}
+
+void ReportCurrentException(const wchar_t* AWhere) noexcept {
+  std::string where;
+  try {
+    where = ToUtf8(FromWide(AWhere, std::wcslen(AWhere)));
+  } catch (...) {
+    where = "a callback";  // no memory for the name; the report itself still goes out
+  }
+  rtl::ReportException(where.c_str());
 }
 
 }  // namespace ui::win32

@@ -44,7 +44,10 @@ int SystemMetricForDpi(int AIndex, UINT ADpi);
 // A system colour's index is its low byte (COLOR_BTNFACE, ...); other colours are COLORREFs.
 COLORREF ToColorRef(TColor AColor);
 
-// Reports the exception being handled (call it inside a catch) to the debugger's output.
+// Makes the runtime's exception reports (rtl::ReportException) go to the debugger's output: a GUI
+// program's stderr may go nowhere. Called when the backend comes up.
+void InstallExceptionReporter() noexcept;
+// Reports the exception being handled (call it inside a catch) through rtl::ReportException.
 void ReportCurrentException(const wchar_t* AWhere) noexcept;
 
 // Runs one of our callbacks from inside a window procedure or the message loop, which an
