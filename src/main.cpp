@@ -1,11 +1,11 @@
 #include "ProgramEntry.h"
-#include "ProgramResources.h"
+#include "ProgramInfo.h"
 #include "TApplication.h"
 #include "uFrmMain.h"
 
 void ProgramMain() {
   Application->Initialize();
-  Application->SetResources(ProgramResources());
+  Application->SetProgramInfo(ProgramInfo());
   Application->SetMainFormOnTaskBar(true);
   Application->CreateForm(FrmMain);
   Application->Run();

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "ProgramResources.h"
+#include "ProgramInfo.h"
 #include "TApplication.h"
 #include "UiTestDriver.h"
 
 inline std::unique_ptr<TApplication> NewTestApplication() {
   auto application = std::make_unique<TApplication>(ui::test::NewNativeApplication());
   application->Initialize();
-  application->SetResources(ProgramResources());
+  application->SetProgramInfo(ProgramInfo());
   return application;
 }

@@ -1,14 +1,12 @@
 #include "TThread.h"
 
+// The Itanium C++ ABI's demangler: GCC, mingw-w64 and clang, the compilers this builds with.
+#include <cxxabi.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-
-#if __has_include(<cxxabi.h>)
-#include <cxxabi.h>
-#define TWINCOUNT_HAS_CXXABI 1
-#endif
 
 #include "ExceptionReport.h"
 #include "OsServices.h"
@@ -23,11 +21,9 @@ TThread::~TThread() {
 
 void TThread::AbortDestroyedWhileRunning() const {
   const char* name = FClassName;
-#ifdef TWINCOUNT_HAS_CXXABI
   int status = 0;
   char* demangled = abi::__cxa_demangle(FClassName, nullptr, nullptr, &status);
   if (status == 0 && demangled != nullptr) name = demangled;  // never freed: the process ends
-#endif
   std::fprintf(stderr,
                "TThread: a %s was destroyed while its body was still running; its class must "
                "stop and join the thread in its own destructor\n",

@@ -103,6 +103,10 @@ class NativeApplication {
   virtual ~NativeApplication() = default;
   // Brings the toolkit up and installs the call queue's wake-up hook (the queue is open by then).
   virtual void Initialize() = 0;
+  // Names the program to the desktop (see TProgramInfo). A backend takes what its platform uses:
+  // on Win32 the executable's version block says it all.
+  virtual void SetProgramIdentity(std::string_view AName, std::string_view AVersion,
+                                  std::string_view ADesktopId) = 0;
   virtual std::unique_ptr<NativeForm> CreateForm() = 0;
   // Runs the message loop, which also serves the call queue, until Quit.
   virtual void RunLoop() = 0;

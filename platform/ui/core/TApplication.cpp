@@ -31,16 +31,21 @@ void TApplication::Initialize() {
   FInitialized = true;
 }
 
+void TApplication::SetProgramInfo(TProgramInfo AInfo) {
+  FInfo = std::move(AInfo);
+  FNative->SetProgramIdentity(FInfo.Name, FInfo.Version, FInfo.DesktopId);
+}
+
 std::string_view TApplication::Resource(std::string_view AName) const {
-  if (FResources.Find != nullptr) {
-    if (const std::string_view* own = FResources.Find(AName)) return *own;
+  if (FInfo.Find != nullptr) {
+    if (const std::string_view* own = FInfo.Find(AName)) return *own;
   }
   return FNative->Resource(AName);
 }
 
 ui::IconSource TApplication::Icon() const {
-  ui::IconSource icon{FResources.IconResource, {}};
-  for (const std::string& name : FResources.IconImages) {
+  ui::IconSource icon{FInfo.IconResource, {}};
+  for (const std::string& name : FInfo.IconImages) {
     const std::string_view bytes = Resource(name);
     if (!bytes.empty()) icon.Images.push_back(bytes);
   }

@@ -18,7 +18,12 @@
 #include "TForm.h"
 
 // What a program hands the framework of its own, before it creates its first form.
-struct TProgramResources {
+struct TProgramInfo {
+  // Its name and version as the desktop shows them, and the base name of its desktop entry
+  // (Linux desktops match its windows to that entry).
+  std::string Name;
+  std::string Version;
+  std::string DesktopId;
   // The program's built-in files (form layouts, icon images) by name, or nullptr for a name it
   // does not hold. Looked up before the executable's native resources (see NativeApplication).
   const std::string_view* (*Find)(std::string_view AName) = nullptr;
@@ -45,7 +50,7 @@ class TApplication {
   bool MainFormOnTaskBar() const { return true; }
   void SetMainFormOnTaskBar(bool /*AValue*/) {}
 
-  void SetResources(TProgramResources AResources) { FResources = std::move(AResources); }
+  void SetProgramInfo(TProgramInfo AInfo);
   // The bytes of a resource: the program's own first, then the executable's; empty if neither.
   std::string_view Resource(std::string_view AName) const;
   // The icon the program handed over, with its images looked up.
@@ -75,7 +80,7 @@ class TApplication {
 
  private:
   std::unique_ptr<ui::NativeApplication> FNative;
-  TProgramResources FResources;
+  TProgramInfo FInfo;
   std::vector<TFormPtr<TForm>> FForms;
   TForm* FMainForm = nullptr;
   bool FInitialized = false;

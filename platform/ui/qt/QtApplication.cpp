@@ -27,6 +27,17 @@ void QtApplication::Initialize() {
   InstallExceptionReporter();
 }
 
+void QtApplication::SetProgramIdentity(std::string_view AName, std::string_view AVersion,
+                                       std::string_view ADesktopId) {
+  const auto text = [](std::string_view AText) {
+    return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size()));
+  };
+  QCoreApplication::setApplicationName(text(AName));
+  QCoreApplication::setApplicationVersion(text(AVersion));
+  // Before the first window: Wayland and X11 desktops read it when a window appears.
+  QGuiApplication::setDesktopFileName(text(ADesktopId));
+}
+
 std::unique_ptr<ui::NativeForm> QtApplication::CreateForm() {
   return std::make_unique<QtForm>();
 }

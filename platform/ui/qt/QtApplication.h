@@ -15,6 +15,8 @@ class QtApplication : public ui::NativeApplication {
   ~QtApplication() override;
 
   void Initialize() override;
+  void SetProgramIdentity(std::string_view AName, std::string_view AVersion,
+                          std::string_view ADesktopId) override;
   std::unique_ptr<ui::NativeForm> CreateForm() override;
   void RunLoop() override;
   void Quit() override;

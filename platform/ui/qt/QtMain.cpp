@@ -8,23 +8,17 @@
 #include "ProgramEntry.h"
 #include "QtApplication.h"
 
-#ifndef TWINCOUNT_VERSION
-#error "TWINCOUNT_VERSION must be defined by the build"
-#endif
-
 int main(int argc, char** argv) {
   // Takes Qt's own options (-platform, -style, ...) out of argv; the program reads none.
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TwinCount"));
-  QApplication::setApplicationVersion(QStringLiteral(TWINCOUNT_VERSION));
-  // Matches twincount.desktop, so desktops find the program's icon and name.
-  QGuiApplication::setDesktopFileName(QStringLiteral("twincount"));
   try {
     return RunProgram(std::make_unique<ui::qt::QtApplication>());
   } catch (const std::exception& e) {
-    qCritical("TwinCount: %s", e.what());
+    // The program's name once it has given one, the executable's until then.
+    qCritical("%s: %s", qPrintable(QCoreApplication::applicationName()), e.what());
   } catch (...) {
-    qCritical("TwinCount: unhandled exception of unknown type");
+    qCritical("%s: unhandled exception of unknown type",
+              qPrintable(QCoreApplication::applicationName()));
   }
   return EXIT_FAILURE;
 }

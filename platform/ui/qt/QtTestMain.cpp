@@ -5,10 +5,6 @@
 
 #include <QApplication>
 
-#ifndef TWINCOUNT_VERSION
-#error "TWINCOUNT_VERSION must be defined by the build"
-#endif
-
 int main(int argc, char** argv) {
   // Without a display the suites still run, on Qt's offscreen platform; QT_QPA_PLATFORM or
   // -platform choose another.
@@ -17,8 +13,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("TwinCount"));
-  QApplication::setApplicationVersion(QStringLiteral(TWINCOUNT_VERSION));
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -27,6 +27,9 @@ class Win32Application final : public ui::NativeApplication {
   Win32Application& operator=(const Win32Application&) = delete;
 
   void Initialize() override;
+  // The executable's version block names the program on Windows.
+  void SetProgramIdentity(std::string_view /*AName*/, std::string_view /*AVersion*/,
+                          std::string_view /*ADesktopId*/) override {}
   std::unique_ptr<ui::NativeForm> CreateForm() override;
   void RunLoop() override;
   void Quit() override;

@@ -14,7 +14,7 @@ namespace ui::win32 {
 
 namespace {
 
-constexpr wchar_t kFormClass[] = L"TwinCountForm";
+constexpr wchar_t kFormClass[] = L"UiForm";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_APPWINDOW;
 

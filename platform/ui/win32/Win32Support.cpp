@@ -1,6 +1,7 @@
 #include "Win32Support.h"
 
 #include <bit>
+#include <cstdio>
 #include <cwchar>
 #include <exception>
 #include <string>
@@ -111,12 +112,15 @@ COLORREF ToColorRef(TColor AColor) {
 
 namespace {
 
+// A GUI program's stderr often goes nowhere, so the debugger's output hears it too.
 void ReportToDebugger(const char* AWhere, const char* AWhat) {
+  std::fprintf(stderr, "%s: unhandled exception: %s\n", AWhere, AWhat);
+  std::fflush(stderr);
   try {
-    const String message = u"TwinCount: " + FromUtf8(AWhere) + u": " + FromUtf8(AWhat) + u"\n";
+    const String message = FromUtf8(AWhere) + u": unhandled exception: " + FromUtf8(AWhat) + u"\n";
     OutputDebugStringW(Wide(message));
   } catch (...) {
-    OutputDebugStringW(L"TwinCount: an exception, and no memory to describe it\n");
+    OutputDebugStringW(L"unhandled exception, and no memory to describe it\n");
   }
 }
 

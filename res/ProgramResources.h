@@ -1,7 +1,0 @@
-#pragma once
-
-// What TwinCount hands the framework of its own: its built-in files and its icon.
-
-#include "TApplication.h"
-
-TProgramResources ProgramResources();
