@@ -1,7 +1,6 @@
 #include "uWorkThread.h"
 
 #include "Conversions.h"
-#include "OsServices.h"
 #include "TGUID.h"
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 class TRealTimeWorkClock final : public TWorkClock {
  public:
   TimePoint Now() override { return std::chrono::steady_clock::now(); }
-  void SleepUntil(TimePoint ADeadline) override { os::SleepUntil(ADeadline); }
+  void SleepUntil(TimePoint ADeadline) override { TThread::SleepUntil(ADeadline); }
 };
 
 // The pauses of one run: each step ends 1 ms after the previous one, the first 1 ms after the

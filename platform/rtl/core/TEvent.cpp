@@ -1,6 +1,7 @@
 #include "TEvent.h"
 
 #include "Conversions.h"
+#include "OsServices.h"
 
 TEvent::TEvent(const void* /*AEventAttributes*/, TEventReset AReset, TEventState AInitialState,
                const String& AName, bool /*AUseCOMWait*/)

@@ -4,8 +4,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "OsServices.h"
 #include "String.h"
+
+namespace os {
+class NativeEvent;  // the backend's event (OsServices.h, private to the runtime)
+}
 
 enum class TWaitResult { wrSignaled, wrTimeout, wrError };
 

@@ -127,5 +127,9 @@ void TThread::Sleep(std::uint32_t AMilliseconds) {
     std::this_thread::yield();
     return;
   }
-  os::SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds));
+  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds));
+}
+
+void TThread::SleepUntil(std::chrono::steady_clock::time_point ADeadline) {
+  os::SleepUntil(ADeadline);
 }

@@ -26,6 +26,7 @@
 //    build. A body that has ended is only joined.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -71,6 +72,9 @@ class TThread {
   // Pauses the calling thread for at least AMilliseconds from the call (as close to it as the
   // system's timers allow). 0 only yields.
   static void Sleep(std::uint32_t AMilliseconds);
+  // Pauses the calling thread until ADeadline has passed, as close to it as the system's timers
+  // allow; returns at once when it has. An absolute deadline lets a caller keep its own cadence.
+  static void SleepUntil(std::chrono::steady_clock::time_point ADeadline);
 
   // Run AProc on the main thread, with no owning thread (see TCallQueue for the contract).
   template <class F>
