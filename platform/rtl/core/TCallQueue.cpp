@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -26,23 +27,28 @@ struct SyncCall final : Entry {
 };
 
 struct State {
-  // Posters push onto a lock-free stack, newest first; its CAS order is the queue's order. The
-  // main thread takes the whole stack with one exchange and reverses it onto the serving list, so
-  // posters never wait for each other or for a running call. The sentinel marks a closed queue
-  // (never opened, or shut down): pushes fail.
-  std::atomic<Entry*> incoming{ClosedMark()};
-  Entry* serving = nullptr;  // main thread only; oldest first
+  // One lock guards the list and the waker. A poster holds it for a few pointer writes; the main
+  // thread holds it only to move everything posted so far onto its serving list, which it then
+  // serves without the lock, one entry at a time from the oldest end.
+  std::mutex lock;
+  bool open = false;          // guarded by lock
+  Entry* incoming = nullptr;  // guarded by lock; oldest first
+  Entry* incomingTail = nullptr;
+  std::uint64_t posted = 0;  // guarded by lock: entries ever pushed
+
+  ICallQueueWaker* waker = nullptr;  // guarded by lock
+  bool wakeOutstanding = false;      // guarded by lock
+  std::uint64_t wakeClaims = 0;      // guarded by lock: tells a failed wake-up from a newer one
+  int wakerCalls = 0;                // guarded by lock: Wake calls in flight
+  std::condition_variable wakerIdle;
+
+  // Main thread only. `taken` counts the entries taken off the serving list (or discarded), so
+  // `posted - taken` is what is pending and a serving's snapshot is a value of `posted`.
+  Entry* serving = nullptr;  // oldest first
   Entry* servingTail = nullptr;
+  std::uint64_t taken = 0;
 
   std::atomic<std::thread::id> mainThread{};
-
-  std::atomic<TCallQueue::WakeHook> hook{nullptr};
-  std::atomic<void*> hookContext{nullptr};
-  std::atomic<int> hookCallsInFlight{0};  // Shutdown waits for these before the target may go
-  // Pairs hookIdle with Shutdown's check of hookCallsInFlight. (Not std::atomic::wait: in this
-  // GCC's library a notify can miss a waiter where the system has no futex, as on Windows.)
-  std::mutex hookLock;
-  std::condition_variable hookIdle;
 
   std::mutex waitLock;  // pairs mainWake with the checks of ServeUntil's wait predicate
   std::condition_variable mainWake;
@@ -50,11 +56,6 @@ struct State {
 
   std::mutex syncLock;  // guards SyncCall::outcome and SyncCall::error
   std::condition_variable syncDone;
-
-  static Entry* ClosedMark() {
-    static SyncCall mark{nullptr};  // never run: only its address is used
-    return &mark;
-  }
 };
 
 State& Q() {
@@ -67,53 +68,60 @@ void RequireMainThread(const char* AWhat) {
     throw std::logic_error(std::string(AWhat) + ": not the main thread");
 }
 
-// Called by the post that made the list non-empty: one wake-up for the message loop, and one for
-// a main thread blocked in ServeUntil.
-void Wake() {
-  State& q = Q();
-  q.hookCallsInFlight.fetch_add(1);
-  if (const TCallQueue::WakeHook hook = q.hook.load()) hook(q.hookContext.load());
-  if (q.hookCallsInFlight.fetch_sub(1) == 1) {
-    { std::lock_guard guard(q.hookLock); }  // Shutdown is before its check or asleep
-    q.hookIdle.notify_all();
-  }
+// A wake-up the queue has decided to ask for, delivered once the lock is released.
+struct WakeClaim {
+  ICallQueueWaker* waker = nullptr;
+  std::uint64_t claim = 0;
+};
 
-  if (q.mainWaiting.load()) TCallQueue::NotifyMain();
+// Under the lock: claims the one outstanding wake-up, if there is a waker and none is outstanding.
+WakeClaim ClaimWake(State& q) {
+  if (q.waker == nullptr || q.wakeOutstanding) return {};
+  q.wakeOutstanding = true;
+  ++q.wakerCalls;
+  return {q.waker, ++q.wakeClaims};
 }
 
-bool HasIncoming() {
-  Entry* head = Q().incoming.load();
-  return head != nullptr && head != State::ClosedMark();
+// Without the lock. An undelivered wake-up is no longer outstanding, unless a newer one is.
+void Deliver(State& q, WakeClaim AClaim) {
+  if (AClaim.waker == nullptr) return;
+  const bool delivered = AClaim.waker->Wake();
+  std::lock_guard guard(q.lock);
+  if (!delivered && q.wakeClaims == AClaim.claim) q.wakeOutstanding = false;
+  if (--q.wakerCalls == 0) q.wakerIdle.notify_all();
 }
 
-// Main thread: moves everything posted so far behind the entries already being served.
-bool TakeIncoming() {
-  State& q = Q();
-  if (!HasIncoming()) return false;
-  Entry* newest = q.incoming.exchange(nullptr);  // only the main thread closes, so still open
-  Entry* oldest = nullptr;
-  for (Entry* e = newest; e != nullptr;) {
-    Entry* next = e->next;
-    e->next = oldest;
-    oldest = e;
-    e = next;
-  }
+// Under the lock: the waker goes, and with it any wake-up it was asked for.
+void DetachWaker(State& q, std::unique_lock<std::mutex>& AGuard) {
+  q.waker = nullptr;
+  q.wakeOutstanding = false;
+  q.wakerIdle.wait(AGuard, [&q] { return q.wakerCalls == 0; });
+}
+
+bool HasIncoming(State& q) {
+  std::lock_guard guard(q.lock);
+  return q.incoming != nullptr;
+}
+
+// Under the lock, main thread: moves everything posted so far behind the entries being served.
+void TakeIncoming(State& q) {
+  if (q.incoming == nullptr) return;
   if (q.servingTail != nullptr) {
-    q.servingTail->next = oldest;
+    q.servingTail->next = q.incoming;
   } else {
-    q.serving = oldest;
+    q.serving = q.incoming;
   }
-  q.servingTail = newest;
-  return true;
+  q.servingTail = q.incomingTail;
+  q.incoming = q.incomingTail = nullptr;
 }
 
-Entry* PopServing() {
-  State& q = Q();
+Entry* PopServing(State& q) {
   Entry* e = q.serving;
   if (e != nullptr) {
     q.serving = e->next;
     if (q.serving == nullptr) q.servingTail = nullptr;
     e->next = nullptr;
+    ++q.taken;
   }
   return e;
 }
@@ -124,7 +132,13 @@ void Run(Entry* AEntry) {
   try {
     AEntry->Run();
   } catch (...) {
-    if (Q().serving != nullptr) Wake();
+    State& q = Q();
+    WakeClaim claim;
+    {
+      std::lock_guard guard(q.lock);
+      if (q.posted != q.taken) claim = ClaimWake(q);
+    }
+    Deliver(q, claim);
     throw;
   }
 }
@@ -162,52 +176,86 @@ void SyncCall::Complete(Outcome AOutcome, std::exception_ptr AError) {
 
 bool TCallQueue::Push(Entry* AEntry) {
   State& q = Q();
-  Entry* head = q.incoming.load();
-  do {
-    if (head == State::ClosedMark()) return false;
-    AEntry->next = head;
-  } while (!q.incoming.compare_exchange_weak(head, AEntry));
-  if (head == nullptr) Wake();
+  AEntry->next = nullptr;
+  bool wasEmpty = false;
+  WakeClaim claim;
+  {
+    std::lock_guard guard(q.lock);
+    if (!q.open) return false;
+    wasEmpty = q.incoming == nullptr;
+    if (wasEmpty) {
+      q.incoming = AEntry;
+    } else {
+      q.incomingTail->next = AEntry;
+    }
+    q.incomingTail = AEntry;
+    ++q.posted;
+    claim = ClaimWake(q);
+  }
+  // The entry may have run and gone by now: only the queue's own objects are touched.
+  Deliver(q, claim);
+  if (wasEmpty && q.mainWaiting.load()) NotifyMain();
   return true;
 }
 
 void TCallQueue::Initialize() {
   State& q = Q();
-  Entry* expected = State::ClosedMark();
-  if (!q.incoming.compare_exchange_strong(expected, nullptr)) {
-    throw std::logic_error("TCallQueue::Initialize: the queue is already open");
-  }
+  std::lock_guard guard(q.lock);
+  if (q.open) throw std::logic_error("TCallQueue::Initialize: the queue is already open");
+  q.open = true;
   q.mainThread.store(std::this_thread::get_id());
 }
 
 void TCallQueue::Shutdown() {
   RequireMainThread("TCallQueue::Shutdown");
   State& q = Q();
-  Entry* pending = q.incoming.exchange(State::ClosedMark());
-  q.hook.store(nullptr);
+  Entry* pending = nullptr;
   {
-    std::unique_lock guard(q.hookLock);
-    q.hookIdle.wait(guard, [&q] { return q.hookCallsInFlight.load() == 0; });
+    std::unique_lock guard(q.lock);
+    q.open = false;
+    pending = q.incoming;
+    q.incoming = q.incomingTail = nullptr;
+    DetachWaker(q, guard);
+    q.taken = q.posted;  // what is discarded below counts as taken
   }
   Entry* serving = q.serving;
   q.serving = q.servingTail = nullptr;
   q.mainThread.store(std::thread::id{});
   Discard(serving);  // older entries first, then what was still incoming
-  if (pending != State::ClosedMark()) Discard(pending);
+  Discard(pending);
 }
 
 bool TCallQueue::IsOpen() {
-  return Q().incoming.load() != State::ClosedMark();
+  State& q = Q();
+  std::lock_guard guard(q.lock);
+  return q.open;
 }
 
 bool TCallQueue::IsMainThread() {
   return Q().mainThread.load() == std::this_thread::get_id();
 }
 
-void TCallQueue::SetWakeHook(WakeHook AHook, void* AContext) {
+void TCallQueue::InstallWaker(ICallQueueWaker& AWaker) {
+  RequireMainThread("TCallQueue::InstallWaker");
   State& q = Q();
-  q.hookContext.store(AContext);
-  q.hook.store(AHook);
+  WakeClaim claim;
+  {
+    std::unique_lock guard(q.lock);
+    DetachWaker(q, guard);
+    q.waker = &AWaker;
+    if (q.posted != q.taken) claim = ClaimWake(q);  // pending calls woke nobody, or a waker gone
+  }
+  Deliver(q, claim);
+}
+
+void TCallQueue::RemoveWaker(ICallQueueWaker& AWaker) {
+  State& q = Q();
+  std::unique_lock guard(q.lock);
+  if (q.waker == &AWaker) {
+    DetachWaker(q, guard);
+  } else {
+    q.wakerIdle.wait(guard, [&q] { return q.wakerCalls == 0; });  // a call on it may be ending
+  }
 }
 
 void TCallQueue::Send(TThreadProcedure AProc) {
@@ -229,9 +277,21 @@ void TCallQueue::Send(TThreadProcedure AProc) {
 
 bool TCallQueue::ServePending() {
   RequireMainThread("TCallQueue::ServePending");
-  TakeIncoming();  // a snapshot: what is posted while these run waits for its own wake-up
+  State& q = Q();
+  std::uint64_t snapshot = 0;
+  {
+    std::lock_guard guard(q.lock);
+    TakeIncoming(q);
+    // From here on a post needs a wake-up of its own: this serving will not run it.
+    q.wakeOutstanding = false;
+    snapshot = q.posted;
+  }
   bool ran = false;
-  while (Entry* e = PopServing()) {
+  // Nested serving takes entries off the same list, so this stops at the snapshot whoever ran
+  // the entries before it.
+  while (q.taken < snapshot) {
+    Entry* e = PopServing(q);
+    if (e == nullptr) break;  // shut down from inside a call
     ran = true;
     Run(e);
   }
@@ -247,13 +307,18 @@ bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
   const Clock::time_point deadline = limited ? Clock::now() + *ATimeout : Clock::time_point::max();
   for (;;) {
     if (ADone()) return true;
-    if (q.serving != nullptr || TakeIncoming()) {
-      Run(PopServing());
+    if (q.serving == nullptr) {
+      std::lock_guard guard(q.lock);
+      TakeIncoming(q);
+    }
+    if (Entry* e = PopServing(q)) {
+      Run(e);
       continue;
     }
+    // ADone is the caller's and may take the caller's locks: it is checked under waitLock only.
     std::unique_lock guard(q.waitLock);
     q.mainWaiting.store(true);  // before the predicate reads `incoming`: a poster then notifies
-    const auto ready = [&ADone] { return ADone() || HasIncoming(); };
+    const auto ready = [&ADone, &q] { return ADone() || HasIncoming(q); };
     bool woke = true;
     if (limited) {
       woke = q.mainWake.wait_until(guard, deadline, ready);
