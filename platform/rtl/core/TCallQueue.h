@@ -26,12 +26,13 @@
 //  at a time from the oldest end, so no newer entry overtakes an older one still pending.
 //
 // Threads: the thread that calls Initialize is the main thread until Shutdown; ServePending,
-// ServeUntil, InstallWaker and Shutdown belong to it. Post, Send and NotifyMain may be called from
-// any thread. No call runs under a lock of the queue, so a call may post, send (it runs at once) or
-// serve. Exceptions: an exception thrown by a posted call leaves ServePending/ServeUntil to their
-// caller (the message loop reports it); the queue stays consistent and the rest stays pending. Lock
-// order: the queue's locks are taken last: callers may hold their own locks (the form's monitor)
-// while they post or send; nothing in here takes a lock of theirs.
+// ServeUntil, InstallWaker and Shutdown belong to it. Post, Send, NotifyMain and RemoveWaker may
+// be called from any thread. No call runs under a lock of the queue, so a call may post, send (it
+// runs at once) or serve; nor does the waker's Wake.
+// Exceptions: an exception thrown by a posted call leaves ServePending/ServeUntil to their caller
+// (the message loop reports it); the queue stays consistent and the rest stays pending.
+// Lock order: the queue's locks are taken last: callers may hold their own locks (the form's
+// monitor) while they post or send; nothing in here takes a lock of theirs.
 
 #include <chrono>
 #include <functional>
@@ -83,7 +84,7 @@ class ICallQueueWaker {
   // Called on a posting thread (or on the main thread, from InstallWaker and after a posted call
   // threw), never under a lock of the queue, when calls are pending and no wake-up is
   // outstanding. Delivers one wake-up to the main thread's loop, which answers it with one
-  // ServePending. Must not block for long, run calls, or post.
+  // ServePending. Must not block for long, run calls, post, or install or remove a waker.
   // Returns false if the wake-up could not be delivered (a full message queue): the queue then
   // counts none as outstanding, so the next post asks again; the calls pending meanwhile wait
   // for that post or for the main thread's next serving.
@@ -125,7 +126,8 @@ class TCallQueue {
   }
   static void Send(TThreadProcedure AProc);
 
-  // Main thread: runs the calls that are pending now, oldest first. True if any ran.
+  // Main thread: runs the calls that are pending now, oldest first. True if any ran. This answers
+  // the outstanding wake-up (see 2), whether or not a wake-up brought the loop here.
   static bool ServePending();
   // Main thread: serves calls as they arrive until ADone() holds (checked before each call) or
   // ATimeout has passed (nullopt: no limit). True when ADone() held. Whoever makes ADone() true
