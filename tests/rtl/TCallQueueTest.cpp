@@ -480,20 +480,22 @@ TEST_F(CallQueueTest, ShutdownWhileProducersPost) {
 // read apart, so the old hook ran with the new context, or with none. And once a waker is
 // removed (or replaced), no call on it is still running.
 TEST_F(CallQueueTest, HookInstalledAndRemovedWhilePostingNeverSeesATornPair) {
+  constexpr int kCycles = 400;
   TCallQueue::RemoveWaker(FWaker);
   SlowWaker wakers[2];
   std::atomic<bool> stop{false};
   TestThread poster([&] {
     while (!stop.load()) TCallQueue::Post([] {});
   });
-  const auto deadline = Clock::now() + kDeadline;
-  int calls = 0;
-  for (int cycle = 0; calls < 500 && Clock::now() < deadline; ++cycle) {
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
     SlowWaker& first = wakers[cycle % 2];
     SlowWaker& second = wakers[1 - cycle % 2];
+    const int seen = first.Wakes();
     first.installed.store(true);
     TCallQueue::InstallWaker(first);
-    TCallQueue::ServePending();  // no wake-up outstanding: the next post asks for one
+    TCallQueue::ServePending();  // no wake-up outstanding: the poster's next post asks for one
+    ASSERT_TRUE(first.WaitForWakeAfter(seen)) << "cycle " << cycle << ": no post woke the waker";
+    TCallQueue::ServePending();  // and the one after races what follows
     if (cycle % 4 < 2) {
       TCallQueue::RemoveWaker(first);
       first.installed.store(false);
@@ -505,11 +507,9 @@ TEST_F(CallQueueTest, HookInstalledAndRemovedWhilePostingNeverSeesATornPair) {
       TCallQueue::RemoveWaker(second);
       second.installed.store(false);
     }
-    calls = wakers[0].Wakes() + wakers[1].Wakes();
   }
   stop.store(true);
   poster.Join();
-  ASSERT_GE(calls, 500) << "the posts woke too few times before the deadline";
   EXPECT_EQ(wakers[0].late.load() + wakers[1].late.load(), 0)
       << "a waker was called while it was not installed";
 }
