@@ -29,9 +29,9 @@ struct SyncCall final : Entry {
 struct State {
   // Posters push onto a lock-free stack, newest first; its CAS order is the queue's order. The
   // main thread takes the whole stack with one exchange and reverses it onto the serving list, so
-  // posters never wait for each other or for a running call. (A list under a mutex was measured
-  // too: a third slower at 8 producers, short of the throughput target.) The sentinel marks a
-  // closed queue (never opened, or shut down): pushes fail.
+  // posters never wait for each other or for a running call. (A list under one mutex was measured
+  // too: slower at 8 producers, short of the throughput target; see docs/benchmarks.md.) The
+  // sentinel marks a closed queue (never opened, or shut down): pushes fail.
   std::atomic<Entry*> incoming{ClosedMark()};
   Entry* serving = nullptr;  // main thread only; oldest first
   Entry* servingTail = nullptr;
@@ -39,7 +39,7 @@ struct State {
   std::atomic<std::thread::id> mainThread{};
 
   // One wake-up outstanding at a time: the post that sets this asks the waker; ServePending
-  // clears it before it takes its snapshot. Posts only read it while it is set.
+  // clears it before it takes its snapshot.
   std::atomic<bool> wakeOutstanding{false};
   std::mutex wakerLock;  // guards the three below; taken only by a post that asks for a wake-up
   ICallQueueWaker* waker = nullptr;
@@ -78,10 +78,9 @@ void AskWaker() {
   std::uint64_t claim = 0;
   {
     std::lock_guard guard(q.wakerLock);
-    if (q.waker == nullptr) {
-      q.wakeOutstanding.store(false);  // nobody to wake: InstallWaker wakes for what is pending
-      return;
-    }
+    // Nobody to wake: the flag stays set, so that posts without a waker (a main thread that only
+    // serves in ServeUntil) do not each come here; InstallWaker clears it.
+    if (q.waker == nullptr) return;
     waker = q.waker;
     claim = ++q.wakeClaims;
     ++q.wakerCalls;
@@ -243,6 +242,7 @@ void TCallQueue::InstallWaker(ICallQueueWaker& AWaker) {
     std::unique_lock guard(q.wakerLock);
     DetachWaker(q, guard);
     q.waker = &AWaker;
+    q.wakeOutstanding.store(false);  // set meanwhile by a post that found no waker
   }
   // Pending calls woke nobody, or a waker now gone.
   if (AnyPending()) WakeIfNoneOutstanding();
