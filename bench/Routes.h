@@ -3,12 +3,12 @@
 // The ways a call gets from a worker thread to the main thread that bench_queue and bench_latency
 // compare. A Channel is made, drained and destroyed on the main thread, once per measured run;
 // a QCoreApplication must exist.
-//  - Loop: our queue served by a message loop of its own: the wake hook sets a flag and signals
-//    a condition variable; the loop blocks on it and then serves everything with ServePending.
+//  - Loop: our queue served by a message loop of its own: its waker sets a flag and signals a
+//    condition variable; the loop blocks on it and then calls ServePending.
 //  - ServeUntil: our queue served by a main thread blocked in TCallQueue::ServeUntil (what
 //    TThread::WaitFor does there); each post that finds the list empty wakes it.
-//  - QtHosted: our queue inside Qt's event loop, the way the Qt UI backend pumps it: the wake hook
-//    posts one event (while none is pending) whose handler runs ServePending.
+//  - QtHosted: our queue inside Qt's event loop, pumped by the Qt UI backend's own
+//    ui::qt::QtCallQueuePump.
 //  - Qt: Qt's own queued invocation, one QMetaObject::invokeMethod per call.
 
 #include <QCoreApplication>
@@ -16,11 +16,12 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
-#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <utility>
 
+#include "QtCallQueuePump.h"
 #include "TCallQueue.h"
 
 namespace bench {
@@ -41,20 +42,28 @@ inline const char* RouteName(Route ARoute) {
   return "?";
 }
 
-// The main thread's receiver: Qt's queued calls run on it, and so do the serve events.
-class Receiver : public QObject {
+// The loop's waker: the queue decides when a wake-up is due, this only delivers it.
+class LoopWaker final : public ICallQueueWaker {
  public:
-  static QEvent::Type ServeEvent() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-  }
-  bool event(QEvent* AEvent) override {
-    if (AEvent->type() != ServeEvent()) return QObject::event(AEvent);
-    servePending.store(false);  // before serving: a post after the snapshot needs a new event
-    TCallQueue::ServePending();
+  bool Wake() noexcept override {
+    {
+      std::lock_guard guard(FLock);
+      FWoken = true;
+    }
+    FWake.notify_one();
     return true;
   }
-  std::atomic<bool> servePending{false};
+  // Main thread: blocks until woken.
+  void Wait() {
+    std::unique_lock guard(FLock);
+    FWake.wait(guard, [this] { return FWoken; });
+    FWoken = false;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FWoken = false;  // guarded by FLock
 };
 
 class Channel {
@@ -62,11 +71,13 @@ class Channel {
   explicit Channel(Route ARoute) : FRoute(ARoute) {
     if (FRoute == Route::Qt) return;
     TCallQueue::Initialize();
-    if (FRoute == Route::Loop) TCallQueue::SetWakeHook(&Channel::WakeLoop, this);
-    if (FRoute == Route::QtHosted) TCallQueue::SetWakeHook(&Channel::WakeQt, this);
+    if (FRoute == Route::Loop) TCallQueue::InstallWaker(FLoopWaker);
+    if (FRoute == Route::QtHosted) FPump = std::make_unique<ui::qt::QtCallQueuePump>();
   }
   ~Channel() {
-    if (FRoute != Route::Qt) TCallQueue::Shutdown();  // also waits out a hook call in flight
+    if (FRoute == Route::Qt) return;
+    FPump.reset();
+    TCallQueue::Shutdown();  // also removes the loop's waker, waiting out a call in flight
   }
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -86,11 +97,7 @@ class Channel {
     switch (FRoute) {
       case Route::Loop:
         while (!FFinished) {
-          {
-            std::unique_lock guard(FLock);
-            FWake.wait(guard, [this] { return FWoken; });
-            FWoken = false;
-          }
+          FLoopWaker.Wait();
           TCallQueue::ServePending();
         }
         break;
@@ -110,27 +117,12 @@ class Channel {
   }
 
  private:
-  static void WakeLoop(void* ASelf) {
-    auto* self = static_cast<Channel*>(ASelf);
-    {
-      std::lock_guard guard(self->FLock);
-      self->FWoken = true;
-    }
-    self->FWake.notify_one();
-  }
-  static void WakeQt(void* ASelf) {
-    Receiver& receiver = static_cast<Channel*>(ASelf)->FReceiver;
-    if (receiver.servePending.exchange(true)) return;
-    QCoreApplication::postEvent(&receiver, new QEvent(Receiver::ServeEvent()));
-  }
-
   const Route FRoute;
-  Receiver FReceiver;  // destroyed after Shutdown, dropping a serve event not yet delivered
+  QObject FReceiver;  // Qt's queued calls run on it
   QEventLoop FLoop;
+  LoopWaker FLoopWaker;
+  std::unique_ptr<ui::qt::QtCallQueuePump> FPump;
   bool FFinished = false;  // main thread only
-  std::mutex FLock;
-  std::condition_variable FWake;
-  bool FWoken = false;  // guarded by FLock
 };
 
 }  // namespace bench

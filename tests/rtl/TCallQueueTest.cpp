@@ -39,40 +39,69 @@ void FromAnotherThread(std::function<void()> AProducer) {
   TestThread(std::move(AProducer)).Join();
 }
 
-// Opens the queue for each test with a wake-up hook that counts, as the UI backend's would.
+// A waker that counts its wake-ups, as the UI backend's would deliver them to the loop.
+class CountingWaker : public ICallQueueWaker {
+ public:
+  bool Wake() noexcept override {
+    FWakes.Update([](int& AWakes) { ++AWakes; });
+    return true;
+  }
+  int Wakes() const { return FWakes.Get(); }
+  bool WaitForWakes(int ACount) {
+    return FWakes.WaitUntil([ACount](int AWakes) { return AWakes >= ACount; });
+  }
+  // Waits for a wake-up after the first ASeen.
+  bool WaitForWakeAfter(int ASeen) {
+    return FWakes.WaitUntil([ASeen](int AWakes) { return AWakes > ASeen; });
+  }
+
+ private:
+  Guarded<int> FWakes;
+};
+
+// A counting waker that takes a little while, so that a call is often in flight when it is
+// removed, and that notes every call it gets while the test has not marked it installed.
+class SlowWaker : public CountingWaker {
+ public:
+  bool Wake() noexcept override {
+    if (!installed.load()) late.fetch_add(1);
+    const auto until = Clock::now() + 20us;
+    while (Clock::now() < until) {
+    }
+    if (!installed.load()) late.fetch_add(1);
+    return CountingWaker::Wake();
+  }
+  std::atomic<bool> installed{false};
+  std::atomic<int> late{0};
+};
+
+// Opens the queue for each test with a counting waker installed.
 class CallQueueTest : public testing::Test {
  protected:
   void SetUp() override {
     TCallQueue::Initialize();
-    TCallQueue::SetWakeHook(&CallQueueTest::OnWake, this);
+    TCallQueue::InstallWaker(FWaker);
   }
 
   void TearDown() override {
     if (TCallQueue::IsOpen()) TCallQueue::Shutdown();
   }
 
-  int Wakes() const { return FWakes.Get(); }
-  bool WaitForWakes(int ACount) {
-    return FWakes.WaitUntil([ACount](int AWakes) { return AWakes >= ACount; });
-  }
+  int Wakes() const { return FWaker.Wakes(); }
+  bool WaitForWakes(int ACount) { return FWaker.WaitForWakes(ACount); }
 
   // The message loop: one ServePending per wake-up, until ADone holds on the main thread.
   bool ServeLikeTheMessageLoopUntil(const std::function<bool()>& ADone) {
     int seen = 0;
     while (!ADone()) {
-      if (!FWakes.WaitUntil([seen](int AWakes) { return AWakes > seen; })) return false;
-      seen = FWakes.Get();
+      if (!FWaker.WaitForWakeAfter(seen)) return false;
+      seen = FWaker.Wakes();
       TCallQueue::ServePending();
     }
     return true;
   }
 
- private:
-  static void OnWake(void* AContext) {
-    static_cast<CallQueueTest*>(AContext)->FWakes.Update([](int& AWakes) { ++AWakes; });
-  }
-
-  Guarded<int> FWakes;
+  CountingWaker FWaker;
 };
 
 TEST_F(CallQueueTest, OpensOnceAndKnowsItsMainThread) {
@@ -178,25 +207,23 @@ TEST_F(CallQueueTest, ManyPostsWhileNothingIsServedWakeTheLoopOnce) {
   EXPECT_EQ(order.size(), 101u);
 }
 
-TEST_F(CallQueueTest, WakeUpHookRunsOnThePostingThread) {
-  std::atomic<int> hookOnPoster{0};
-  struct Context {
+TEST_F(CallQueueTest, TheWakerIsCalledOnThePostingThread) {
+  struct PosterCheck : ICallQueueWaker {
+    bool Wake() noexcept override {
+      if (poster == std::this_thread::get_id()) hits.fetch_add(1);
+      return true;
+    }
     std::thread::id poster;
-    std::atomic<int>* hits;
-  } context{{}, &hookOnPoster};
-  TCallQueue::SetWakeHook(
-      [](void* AContext) {
-        auto* c = static_cast<Context*>(AContext);
-        if (c->poster == std::this_thread::get_id()) c->hits->fetch_add(1);
-      },
-      &context);
+    std::atomic<int> hits{0};
+  } waker;
+  TCallQueue::InstallWaker(waker);
   FromAnotherThread([&] {
-    context.poster = std::this_thread::get_id();
+    waker.poster = std::this_thread::get_id();
     TCallQueue::Post([] {});
   });
-  EXPECT_EQ(hookOnPoster.load(), 1);
+  EXPECT_EQ(waker.hits.load(), 1);
   TCallQueue::ServePending();
-  TCallQueue::SetWakeHook(nullptr, nullptr);  // the context goes now
+  TCallQueue::RemoveWaker(waker);  // it goes now
 }
 
 // A steady stream of posts must not keep one ServePending from returning to the message loop.
@@ -395,31 +422,19 @@ TEST_F(CallQueueTest, AfterShutdownPostDiscardsAndSendThrowsOnEveryThread) {
 }
 
 // Regression: producers posting in a tight loop while the main thread shuts the queue down. Every
-// call is run or destroyed, every sender returns or is released, and the hook's target may go
-// the moment Shutdown returns. Several rounds, each with a fresh queue and hook target.
+// call is run or destroyed, every sender returns or is released, and the waker may go the moment
+// Shutdown returns. Several rounds, each with a fresh queue and waker.
 TEST_F(CallQueueTest, ShutdownWhileProducersPost) {
   constexpr int kProducers = 4;
   constexpr int kRounds = 10;
-  struct HookTarget {
-    std::atomic<int> calls{0};  // touched first, so a sanitizer sees a late call at once
-    Guarded<int> wakes;
-    static void OnWake(void* AContext) {
-      // A hook that takes a little while keeps a call in flight when Shutdown comes.
-      const auto until = Clock::now() + 20us;
-      while (Clock::now() < until) {
-      }
-      auto* target = static_cast<HookTarget*>(AContext);
-      target->calls.fetch_add(1);
-      target->wakes.Update([](int& AWakes) { ++AWakes; });
-    }
-  };
   TCallQueue::Shutdown();  // the fixture's queue; each round opens its own
 
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     TCallQueue::Initialize();
-    auto target = std::make_unique<HookTarget>();
-    TCallQueue::SetWakeHook(&HookTarget::OnWake, target.get());
+    auto waker = std::make_unique<SlowWaker>();
+    waker->installed.store(true);
+    TCallQueue::InstallWaker(*waker);
     const auto token = std::make_shared<int>(0);
     int ran = 0;
     std::atomic<int> released{0};
@@ -444,17 +459,114 @@ TEST_F(CallQueueTest, ShutdownWhileProducersPost) {
     int seen = 0;
     bool served = true;
     while (served && ran < 500) {
-      served = target->wakes.WaitUntil([seen](int AWakes) { return AWakes > seen; });
-      seen = target->wakes.Get();
+      served = waker->WaitForWakeAfter(seen);
+      seen = waker->Wakes();
       TCallQueue::ServePending();
     }
     TCallQueue::Shutdown();
-    target.reset();  // a hook call still running now would touch freed memory
+    waker->installed.store(false);
+    EXPECT_EQ(waker->late.load(), 0);
+    waker.reset();  // a call still running now would touch freed memory
     for (auto& producer : producers) producer->Join();
     ASSERT_TRUE(served) << "no wake-up came";
     EXPECT_EQ(released.load(), kProducers);
     EXPECT_EQ(token.use_count(), 1) << "a call was neither run nor destroyed";
   }
+}
+
+// Installing, replacing and removing the waker.
+
+// Regression: a thread posts in a tight loop while the main thread installs, replaces and removes
+// wakers. A post sees one waker or none, whole: a hook and its context stored apart were once
+// read apart, so the old hook ran with the new context, or with none. And once a waker is
+// removed (or replaced), no call on it is still running.
+TEST_F(CallQueueTest, HookInstalledAndRemovedWhilePostingNeverSeesATornPair) {
+  constexpr int kCycles = 400;
+  TCallQueue::RemoveWaker(FWaker);
+  SlowWaker wakers[2];
+  std::atomic<bool> stop{false};
+  TestThread poster([&] {
+    while (!stop.load()) TCallQueue::Post([] {});
+  });
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SlowWaker& first = wakers[cycle % 2];
+    SlowWaker& second = wakers[1 - cycle % 2];
+    const int seen = first.Wakes();
+    first.installed.store(true);
+    TCallQueue::InstallWaker(first);
+    TCallQueue::ServePending();  // no wake-up outstanding: the poster's next post asks for one
+    ASSERT_TRUE(first.WaitForWakeAfter(seen)) << "cycle " << cycle << ": no post woke the waker";
+    TCallQueue::ServePending();  // and the one after races what follows
+    if (cycle % 4 < 2) {
+      TCallQueue::RemoveWaker(first);
+      first.installed.store(false);
+    } else {
+      second.installed.store(true);
+      TCallQueue::InstallWaker(second);
+      first.installed.store(false);
+      TCallQueue::ServePending();
+      TCallQueue::RemoveWaker(second);
+      second.installed.store(false);
+    }
+  }
+  stop.store(true);
+  poster.Join();
+  EXPECT_EQ(wakers[0].late.load() + wakers[1].late.load(), 0)
+      << "a waker was called while it was not installed";
+}
+
+TEST_F(CallQueueTest, InstallingAWakerWhileCallsArePendingWakesAtOnce) {
+  int ran = 0;
+  // Pending while no waker was installed: those posts woke nobody.
+  TCallQueue::RemoveWaker(FWaker);
+  FromAnotherThread([&] { TCallQueue::Post([&] { ++ran; }); });
+  CountingWaker late;
+  TCallQueue::InstallWaker(late);
+  EXPECT_EQ(late.Wakes(), 1);
+
+  // Pending with a wake-up delivered to a waker since replaced, whose loop may never serve it.
+  CountingWaker replacement;
+  TCallQueue::InstallWaker(replacement);
+  EXPECT_EQ(replacement.Wakes(), 1);
+  EXPECT_EQ(late.Wakes(), 1);
+
+  EXPECT_TRUE(TCallQueue::ServePending());
+  EXPECT_EQ(ran, 1);
+  CountingWaker idle;
+  TCallQueue::InstallWaker(idle);
+  EXPECT_EQ(idle.Wakes(), 0) << "woken with nothing pending";
+  TCallQueue::RemoveWaker(idle);
+}
+
+// 2, coalescing: one wake-up outstanding at a time, whoever serves.
+
+TEST_F(CallQueueTest, ServeUntilLetsNoWakeUpsPileUpForTheLoop) {
+  int ran = 0;
+  FromAnotherThread([&] { TCallQueue::Post([&] { ++ran; }); });
+  ASSERT_EQ(Wakes(), 1);
+  ASSERT_TRUE(TCallQueue::ServeUntil([&] { return ran == 1; }, kServeLimit));
+  // The loop's wake-up is still on its way: the next post needs none of its own.
+  FromAnotherThread([&] { TCallQueue::Post([&] { ++ran; }); });
+  EXPECT_EQ(Wakes(), 1);
+  EXPECT_TRUE(TCallQueue::ServePending());
+  EXPECT_EQ(ran, 2);
+  FromAnotherThread([&] { TCallQueue::Post([&] { ++ran; }); });
+  EXPECT_EQ(Wakes(), 2);
+}
+
+TEST_F(CallQueueTest, AWakeUpThatWasNotDeliveredIsAskedForAgainByTheNextPost) {
+  struct FlakyWaker : ICallQueueWaker {
+    bool Wake() noexcept override { return ++calls > 1; }  // the first delivery fails
+    std::atomic<int> calls{0};
+  } waker;
+  TCallQueue::InstallWaker(waker);
+  FromAnotherThread([] { TCallQueue::Post([] {}); });
+  EXPECT_EQ(waker.calls.load(), 1);
+  FromAnotherThread([] { TCallQueue::Post([] {}); });
+  EXPECT_EQ(waker.calls.load(), 2) << "stuck believing the failed wake-up was on its way";
+  FromAnotherThread([] { TCallQueue::Post([] {}); });
+  EXPECT_EQ(waker.calls.load(), 2) << "the delivered wake-up was not counted as outstanding";
+  TCallQueue::RemoveWaker(waker);
 }
 
 // Nesting and failures.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,21 +29,23 @@ struct SyncCall final : Entry {
 struct State {
   // Posters push onto a lock-free stack, newest first; its CAS order is the queue's order. The
   // main thread takes the whole stack with one exchange and reverses it onto the serving list, so
-  // posters never wait for each other or for a running call. The sentinel marks a closed queue
-  // (never opened, or shut down): pushes fail.
+  // posters never wait for each other or for a running call. (A list under one mutex was measured
+  // too: slower at 8 producers, short of the throughput target; see docs/benchmarks.md.) The
+  // sentinel marks a closed queue (never opened, or shut down): pushes fail.
   std::atomic<Entry*> incoming{ClosedMark()};
   Entry* serving = nullptr;  // main thread only; oldest first
   Entry* servingTail = nullptr;
 
   std::atomic<std::thread::id> mainThread{};
 
-  std::atomic<TCallQueue::WakeHook> hook{nullptr};
-  std::atomic<void*> hookContext{nullptr};
-  std::atomic<int> hookCallsInFlight{0};  // Shutdown waits for these before the target may go
-  // Pairs hookIdle with Shutdown's check of hookCallsInFlight. (Not std::atomic::wait: in this
-  // GCC's library a notify can miss a waiter where the system has no futex, as on Windows.)
-  std::mutex hookLock;
-  std::condition_variable hookIdle;
+  // One wake-up outstanding at a time: the post that sets this asks the waker; ServePending
+  // clears it before it takes its snapshot.
+  std::atomic<bool> wakeOutstanding{false};
+  std::mutex wakerLock;  // guards the three below; taken only by a post that asks for a wake-up
+  ICallQueueWaker* waker = nullptr;
+  std::uint64_t wakeClaims = 0;  // tells a failed wake-up from a newer one
+  int wakerCalls = 0;            // Wake calls in flight
+  std::condition_variable wakerIdle;
 
   std::mutex waitLock;  // pairs mainWake with the checks of ServeUntil's wait predicate
   std::condition_variable mainWake;
@@ -67,18 +70,40 @@ void RequireMainThread(const char* AWhat) {
     throw std::logic_error(std::string(AWhat) + ": not the main thread");
 }
 
-// Called by the post that made the list non-empty: one wake-up for the message loop, and one for
-// a main thread blocked in ServeUntil.
-void Wake() {
+// Called by whoever set wakeOutstanding: asks the installed waker, if any, for the wake-up. The
+// waker is read and its call counted under wakerLock, so RemoveWaker can wait the call out.
+void AskWaker() {
   State& q = Q();
-  q.hookCallsInFlight.fetch_add(1);
-  if (const TCallQueue::WakeHook hook = q.hook.load()) hook(q.hookContext.load());
-  if (q.hookCallsInFlight.fetch_sub(1) == 1) {
-    { std::lock_guard guard(q.hookLock); }  // Shutdown is before its check or asleep
-    q.hookIdle.notify_all();
+  ICallQueueWaker* waker = nullptr;
+  std::uint64_t claim = 0;
+  {
+    std::lock_guard guard(q.wakerLock);
+    // Nobody to wake: the flag stays set, so that posts without a waker (a main thread that only
+    // serves in ServeUntil) do not each come here; InstallWaker clears it.
+    if (q.waker == nullptr) return;
+    waker = q.waker;
+    claim = ++q.wakeClaims;
+    ++q.wakerCalls;
   }
+  const bool delivered = waker->Wake();
+  std::lock_guard guard(q.wakerLock);
+  // An undelivered wake-up is none, unless a newer one has been asked for since.
+  if (!delivered && q.wakeClaims == claim) q.wakeOutstanding.store(false);
+  if (--q.wakerCalls == 0) q.wakerIdle.notify_all();
+}
 
-  if (q.mainWaiting.load()) TCallQueue::NotifyMain();
+// Asks for a wake-up unless one is outstanding. The load keeps a flood of posts from writing the
+// flag's cache line while a wake-up is on its way.
+void WakeIfNoneOutstanding() {
+  State& q = Q();
+  if (!q.wakeOutstanding.load() && !q.wakeOutstanding.exchange(true)) AskWaker();
+}
+
+// Under wakerLock: the waker goes, and with it any wake-up it was asked for.
+void DetachWaker(State& q, std::unique_lock<std::mutex>& AGuard) {
+  q.waker = nullptr;
+  q.wakeOutstanding.store(false);
+  q.wakerIdle.wait(AGuard, [&q] { return q.wakerCalls == 0; });
 }
 
 bool HasIncoming() {
@@ -118,13 +143,18 @@ Entry* PopServing() {
   return e;
 }
 
+// Main thread: calls are pending, served or not.
+bool AnyPending() {
+  return Q().serving != nullptr || HasIncoming();
+}
+
 // Runs one entry. A posted call's exception leaves to the caller, after the entry has freed
 // itself and a wake-up is requested for whatever is still waiting behind it.
 void Run(Entry* AEntry) {
   try {
     AEntry->Run();
   } catch (...) {
-    if (Q().serving != nullptr) Wake();
+    if (AnyPending()) WakeIfNoneOutstanding();
     throw;
   }
 }
@@ -167,7 +197,9 @@ bool TCallQueue::Push(Entry* AEntry) {
     if (head == State::ClosedMark()) return false;
     AEntry->next = head;
   } while (!q.incoming.compare_exchange_weak(head, AEntry));
-  if (head == nullptr) Wake();
+  // The entry may have run and gone by now: only the queue's own objects are touched.
+  WakeIfNoneOutstanding();
+  if (head == nullptr && q.mainWaiting.load()) NotifyMain();
   return true;
 }
 
@@ -184,10 +216,9 @@ void TCallQueue::Shutdown() {
   RequireMainThread("TCallQueue::Shutdown");
   State& q = Q();
   Entry* pending = q.incoming.exchange(State::ClosedMark());
-  q.hook.store(nullptr);
   {
-    std::unique_lock guard(q.hookLock);
-    q.hookIdle.wait(guard, [&q] { return q.hookCallsInFlight.load() == 0; });
+    std::unique_lock guard(q.wakerLock);
+    DetachWaker(q, guard);
   }
   Entry* serving = q.serving;
   q.serving = q.servingTail = nullptr;
@@ -204,10 +235,27 @@ bool TCallQueue::IsMainThread() {
   return Q().mainThread.load() == std::this_thread::get_id();
 }
 
-void TCallQueue::SetWakeHook(WakeHook AHook, void* AContext) {
+void TCallQueue::InstallWaker(ICallQueueWaker& AWaker) {
+  RequireMainThread("TCallQueue::InstallWaker");
   State& q = Q();
-  q.hookContext.store(AContext);
-  q.hook.store(AHook);
+  {
+    std::unique_lock guard(q.wakerLock);
+    DetachWaker(q, guard);
+    q.waker = &AWaker;
+    q.wakeOutstanding.store(false);  // set meanwhile by a post that found no waker
+  }
+  // Pending calls woke nobody, or a waker now gone.
+  if (AnyPending()) WakeIfNoneOutstanding();
+}
+
+void TCallQueue::RemoveWaker(ICallQueueWaker& AWaker) {
+  State& q = Q();
+  std::unique_lock guard(q.wakerLock);
+  if (q.waker == &AWaker) {
+    DetachWaker(q, guard);
+  } else {
+    q.wakerIdle.wait(guard, [&q] { return q.wakerCalls == 0; });  // a call on it may be ending
+  }
 }
 
 void TCallQueue::Send(TThreadProcedure AProc) {
@@ -229,7 +277,9 @@ void TCallQueue::Send(TThreadProcedure AProc) {
 
 bool TCallQueue::ServePending() {
   RequireMainThread("TCallQueue::ServePending");
-  TakeIncoming();  // a snapshot: what is posted while these run waits for its own wake-up
+  // Cleared before the snapshot: a post that lands after it asks for a wake-up of its own.
+  Q().wakeOutstanding.store(false);
+  TakeIncoming();  // what is posted while these run waits for its own wake-up
   bool ran = false;
   while (Entry* e = PopServing()) {
     ran = true;

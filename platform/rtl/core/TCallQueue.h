@@ -8,9 +8,11 @@
 //     they entered it. Calls from one thread run in that thread's order; calls from different
 //     threads interleave in the order they were posted.
 //  2. Serving. The main thread runs pending calls from its message loop: the UI backend installs
-//     a wake-up hook, called on the posting thread by the one post that finds the list empty, so
-//     wake-ups are coalesced and one wake-up (one ServePending) serves every call pending at that
-//     time. The main thread also serves while it is blocked in ServeUntil, which is what
+//     a waker (ICallQueueWaker), which the queue asks to deliver one wake-up to the loop; the
+//     loop then calls ServePending, which runs every call pending when it starts. The queue keeps
+//     at most one wake-up outstanding: a post asks the waker only when none is, and ServePending
+//     clears it as it takes its snapshot, so a post that lands after the snapshot wakes again.
+//     The main thread also serves while it is blocked in ServeUntil, which is what
 //     TThread::WaitFor uses on the main thread: each post wakes it and runs; the wait returns as
 //     soon as its condition holds, without first running what is still pending (that runs at the
 //     next serving).
@@ -24,8 +26,9 @@
 //  at a time from the oldest end, so no newer entry overtakes an older one still pending.
 //
 // Threads: the thread that calls Initialize is the main thread until Shutdown; ServePending,
-// ServeUntil and Shutdown belong to it. Post, Send and NotifyMain may be called from any thread.
-// No call runs under a lock of the queue, so a call may post, send (it runs at once) or serve.
+// ServeUntil, InstallWaker and Shutdown belong to it. Post, Send, NotifyMain and RemoveWaker may
+// be called from any thread. No call runs under a lock of the queue, so a call may post, send (it
+// runs at once) or serve; nor does the waker's Wake.
 // Exceptions: an exception thrown by a posted call leaves ServePending/ServeUntil to their caller
 // (the message loop reports it); the queue stays consistent and the rest stays pending.
 // Lock order: the queue's locks are taken last: callers may hold their own locks (the form's
@@ -75,22 +78,41 @@ struct PostedCall final : Entry {
 
 }  // namespace callqueue_detail
 
+// What a UI backend gives the queue so that its message loop learns of pending calls.
+class ICallQueueWaker {
+ public:
+  // Called on a posting thread (or on the main thread, from InstallWaker and after a posted call
+  // threw), never under a lock of the queue, when calls are pending and no wake-up is
+  // outstanding. Delivers one wake-up to the main thread's loop, which answers it with one
+  // ServePending. Must not block for long, run calls, post, or install or remove a waker.
+  // Returns false if the wake-up could not be delivered (a full message queue): the queue then
+  // counts none as outstanding, so the next post asks again; the calls pending meanwhile wait
+  // for that post or for the main thread's next serving.
+  virtual bool Wake() noexcept = 0;
+
+ protected:
+  ~ICallQueueWaker() = default;
+};
+
 class TCallQueue {
  public:
-  using WakeHook = void (*)(void* AContext);
-
   // Opens the queue and makes the calling thread the main thread. Throws std::logic_error if it
   // is already open.
   static void Initialize();
-  // Closes the queue, discarding what is pending (see 5). Main thread only. Returns once no
-  // wake-up hook call is in flight, so the hook's target may be destroyed afterwards.
+  // Closes the queue, discarding what is pending (see 5), and removes the waker as RemoveWaker
+  // does. Main thread only.
   static void Shutdown();
   static bool IsOpen();
   static bool IsMainThread();
 
-  // Called on a posting thread by the post that makes the list non-empty. The hook must not
-  // block for long or run calls itself; set it while no thread posts (before workers start).
-  static void SetWakeHook(WakeHook AHook, void* AContext);
+  // Main thread, queue open: makes AWaker the one waker (replacing any other, as RemoveWaker
+  // would). If calls are pending already it is asked for a wake-up at once, before this returns:
+  // a wake-up delivered to a waker since removed counts for nothing.
+  static void InstallWaker(ICallQueueWaker& AWaker);
+  // Any thread, also after Shutdown: removes AWaker if it is installed (else changes nothing) and
+  // returns only once no Wake call on it is in flight, so AWaker may be destroyed afterwards.
+  // Wakers are installed and removed while posts go on: a post sees one waker or none, whole.
+  static void RemoveWaker(ICallQueueWaker& AWaker);
 
   template <class F>
   static void Post(F&& AProc) {
@@ -104,7 +126,8 @@ class TCallQueue {
   }
   static void Send(TThreadProcedure AProc);
 
-  // Main thread: runs the calls that are pending now, oldest first. True if any ran.
+  // Main thread: runs the calls that are pending now, oldest first. True if any ran. This answers
+  // the outstanding wake-up (see 2), whether or not a wake-up brought the loop here.
   static bool ServePending();
   // Main thread: serves calls as they arrive until ADone() holds (checked before each call) or
   // ATimeout has passed (nullopt: no limit). True when ADone() held. Whoever makes ADone() true

@@ -101,7 +101,9 @@ class NativeForm {
 class NativeApplication {
  public:
   virtual ~NativeApplication() = default;
-  // Brings the toolkit up and installs the call queue's wake-up hook (the queue is open by then).
+  // Brings the toolkit up and installs the backend's waker in the call queue (open by then), which
+  // wakes it at once if calls are pending already. Each wake-up the queue asks for becomes one
+  // message or event to the main thread, which runs TCallQueue::ServePending.
   virtual void Initialize() = 0;
   // Names the program to the desktop (see TProgramInfo). A backend takes what its platform uses:
   // on Win32 the executable's version block says it all.
@@ -113,7 +115,8 @@ class NativeApplication {
   virtual void Quit() = 0;
   // Handles every event and queued call that is pending now, then returns.
   virtual void ProcessMessages() = 0;
-  // Uninstalls the wake-up hook; called before the call queue shuts down.
+  // Removes the waker, which waits out any wake-up call in flight, so whatever the waker posts to
+  // may go afterwards; called before the call queue shuts down.
   virtual void Finalize() = 0;
   // The bytes of a resource of that name in the executable's own resources, where the platform
   // has such (RCDATA on Win32); empty if none.

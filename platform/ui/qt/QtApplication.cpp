@@ -10,9 +10,7 @@
 
 namespace ui::qt {
 
-QtApplication::~QtApplication() {
-  if (FPump) FPump->Stop();
-}
+QtApplication::~QtApplication() = default;
 
 void QtApplication::Initialize() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -57,10 +55,9 @@ void QtApplication::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// The pump itself stays until this object goes, after the queue's Shutdown has waited for any
-// hook call still in flight.
+// Removing the waker waits out any wake-up call still in flight, so the pump can go at once.
 void QtApplication::Finalize() {
-  if (FPump) FPump->Stop();
+  FPump.reset();
 }
 
 }  // namespace ui::qt

@@ -26,7 +26,7 @@ class QtApplication : public ui::NativeApplication {
   std::string_view Resource(std::string_view /*AName*/) const override { return {}; }
 
  private:
-  std::unique_ptr<QtCallQueuePump> FPump;
+  std::unique_ptr<QtCallQueuePump> FPump;  // the call queue's waker, Initialize to Finalize
   // Sticky, so a Quit made before the loop starts still ends it.
   bool FQuitRequested = false;
 };

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <new>
 
 #include "QtEventGuard.h"
-#include "TCallQueue.h"
 
 namespace ui::qt {
 
@@ -17,24 +17,17 @@ QEvent::Type ServeEventType() {
 
 class ServeReceiver : public QObject {
  public:
-  explicit ServeReceiver(QtCallQueuePump& APump) : FPump(APump) {}
-
   bool event(QEvent* AEvent) override {
     if (AEvent->type() != ServeEventType()) return QObject::event(AEvent);
-    // Cleared before serving: a post that lands after the queue's snapshot must post anew.
-    FPump.ServeEventTaken();
     CallFromEventLoop("main-thread call", [] { TCallQueue::ServePending(); });
     return true;
   }
-
- private:
-  QtCallQueuePump& FPump;
 };
 
 }  // namespace
 
-QtCallQueuePump::QtCallQueuePump() : FReceiver(std::make_unique<ServeReceiver>(*this)) {
-  TCallQueue::SetWakeHook(&QtCallQueuePump::Wake, this);
+QtCallQueuePump::QtCallQueuePump() : FReceiver(std::make_unique<ServeReceiver>()) {
+  TCallQueue::InstallWaker(*this);
 }
 
 QtCallQueuePump::~QtCallQueuePump() {
@@ -42,22 +35,17 @@ QtCallQueuePump::~QtCallQueuePump() {
 }
 
 void QtCallQueuePump::Stop() {
-  TCallQueue::SetWakeHook(nullptr, nullptr);
-  std::unique_ptr<QObject> receiver;
-  {
-    std::lock_guard guard(FLock);
-    receiver = std::move(FReceiver);
-  }
-  receiver.reset();  // removes its undelivered events from Qt's queue
+  TCallQueue::RemoveWaker(*this);
+  FReceiver.reset();  // removes its undelivered events from Qt's queue
 }
 
-void QtCallQueuePump::Wake(void* AContext) {
-  auto& pump = *static_cast<QtCallQueuePump*>(AContext);
-  if (pump.FEventPending.exchange(true)) return;
-  std::lock_guard guard(pump.FLock);
-  if (pump.FReceiver) {
-    // Qt takes ownership of the event; postEvent is safe from any thread.
-    QCoreApplication::postEvent(pump.FReceiver.get(), new QEvent(ServeEventType()));
+bool QtCallQueuePump::Wake() noexcept {
+  try {
+    // Qt takes ownership of the event; postEvent is safe from any thread and always queues it.
+    QCoreApplication::postEvent(FReceiver.get(), new QEvent(ServeEventType()));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 

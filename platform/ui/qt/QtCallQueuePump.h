@@ -1,40 +1,39 @@
 #pragma once
 
-// Serves the main-thread call queue from Qt's event loop: the queue's wake-up hook posts one
-// event to a receiver on the main thread, and that event runs what is pending.
+// Serves the main-thread call queue from Qt's event loop: the pump is the queue's waker; each
+// wake-up the queue asks for posts one event to a receiver on the main thread, and that event
+// runs what is pending. The queue decides when a wake-up is needed (one outstanding at a time),
+// so the pump keeps no state of its own about it.
+//
+// Needs a QCoreApplication (a QApplication will do) on the main thread; no widgets.
 
 #include <QObject>
-#include <atomic>
 #include <memory>
-#include <mutex>
+
+#include "TCallQueue.h"
 
 namespace ui::qt {
 
-class QtCallQueuePump {
+class QtCallQueuePump final : public ICallQueueWaker {
  public:
-  // Main thread, with the QApplication up and the queue open: installs the hook.
+  // Main thread, with the Qt application up and the queue open: installs the pump as the
+  // queue's waker (woken at once if calls are pending already).
   QtCallQueuePump();
-  // Must outlive every hook call in flight: the queue's Shutdown waits for those, so destroy
-  // this after it.
   ~QtCallQueuePump();
   QtCallQueuePump(const QtCallQueuePump&) = delete;
   QtCallQueuePump& operator=(const QtCallQueuePump&) = delete;
 
-  // Uninstalls the hook and destroys the receiver, dropping a serve event not yet delivered.
-  // Main thread; idempotent.
+  // Removes the waker, then destroys the receiver, dropping a serve event not yet delivered.
+  // Once this returns no wake-up call is in flight, so the pump may go at any time. Main thread;
+  // idempotent; also after the queue's Shutdown.
   void Stop();
 
-  // The receiver's side: called by the serve event before it serves.
-  void ServeEventTaken() { FEventPending.store(false); }
-
  private:
-  static void Wake(void* AContext);
+  bool Wake() noexcept override;
 
-  std::mutex FLock;  // a hook call in flight against Stop destroying the receiver
+  // Set before the waker is installed and reset only after it is removed, so a wake-up call
+  // always finds it.
   std::unique_ptr<QObject> FReceiver;
-  // One serve event in Qt's queue at a time: while the main thread serves outside the loop
-  // (ServeUntil), wake-ups would otherwise pile up there.
-  std::atomic<bool> FEventPending{false};
 };
 
 }  // namespace ui::qt

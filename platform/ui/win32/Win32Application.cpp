@@ -50,13 +50,8 @@ void Win32Application::Initialize() {
   if (window == nullptr) throw std::runtime_error("cannot create the call queue's window");
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QueueWindowProc));
-  {
-    const std::lock_guard guard(FWakeLock);
-    FQueueWindow = window;
-  }
-  TCallQueue::SetWakeHook(&Wake, this);
-  // A call posted before the hook was in place woke nobody.
-  Wake(this);
+  FQueueWindow = window;
+  TCallQueue::InstallWaker(*this);  // wakes at once for a call posted before
 }
 
 std::unique_ptr<ui::NativeForm> Win32Application::CreateForm() {
@@ -85,9 +80,8 @@ void Win32Application::ProcessMessages() {
 }
 
 void Win32Application::Finalize() {
-  TCallQueue::SetWakeHook(nullptr, nullptr);
+  TCallQueue::RemoveWaker(*this);  // no wake-up call is in flight after this: the window may go
   FHeldMemos.clear();
-  const std::lock_guard guard(FWakeLock);
   if (FQueueWindow != nullptr) {
     SetWindowLongPtrW(FQueueWindow, GWLP_USERDATA, 0);
     DestroyWindow(FQueueWindow);
@@ -136,13 +130,9 @@ void Win32Application::ResumeRedraws() {
   for (Win32Memo* memo : held) memo->ResumeRedraw();
 }
 
-void Win32Application::Wake(void* AContext) {
-  auto* self = static_cast<Win32Application*>(AContext);
-  if (self->FServePosted.exchange(true)) return;
-  const std::lock_guard guard(self->FWakeLock);
-  if (self->FQueueWindow == nullptr || !PostMessageW(self->FQueueWindow, kServeMessage, 0, 0)) {
-    self->FServePosted.store(false);
-  }
+// Fails when the thread's message queue is full; the queue then asks again at the next post.
+bool Win32Application::Wake() noexcept {
+  return PostMessageW(FQueueWindow, kServeMessage, 0, 0) != 0;
 }
 
 void Win32Application::Dispatch(MSG& AMsg) {
@@ -163,8 +153,6 @@ LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, 
   if (self != nullptr) {
     switch (AMessage) {
       case kServeMessage:
-        // Cleared first: a call posted from here on finds no serve message waiting and posts one.
-        self->FServePosted.store(false);
         CallGuarded(L"a queued call", [] { TCallQueue::ServePending(); });
         return 0;
       case kResumeMessage:

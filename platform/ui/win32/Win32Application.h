@@ -1,12 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "NativeUi.h"
+#include "TCallQueue.h"
 #include "Win32Support.h"
 
 namespace ui::win32 {
@@ -16,10 +15,12 @@ class Win32Memo;
 
 // The message loop, the call queue's pump, and what the forms share.
 //
-// The call queue is served by a message-only window: the queue's wake-up hook posts it one
-// message, and its window procedure runs what is pending. A window rather than a thread message,
-// so that modal loops (menus, message boxes, a window being dragged) still serve the queue.
-class Win32Application final : public ui::NativeApplication {
+// The call queue is served by a message-only window: the application is the queue's waker, and
+// each wake-up the queue asks for posts the window one message, whose window procedure runs what
+// is pending (the queue keeps at most one wake-up outstanding). A window rather than a thread
+// message, so that modal loops (menus, message boxes, a window being dragged) still serve the
+// queue.
+class Win32Application final : public ui::NativeApplication, private ICallQueueWaker {
  public:
   Win32Application();
   ~Win32Application() override;
@@ -52,15 +53,13 @@ class Win32Application final : public ui::NativeApplication {
  private:
   static LRESULT CALLBACK QueueWindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                           LPARAM ALParam);
-  static void Wake(void* AContext);
+  bool Wake() noexcept override;
   // Keyboard navigation for our forms, else translate and dispatch.
   void Dispatch(MSG& AMsg);
 
+  // Set before the waker is installed and cleared only after it is removed, so a wake-up call on
+  // a posting thread always finds the window.
   HWND FQueueWindow = nullptr;
-  std::mutex FWakeLock;  // a hook call in flight against Finalize destroying the window
-  // One serve message in the thread's queue at a time: while the main thread serves outside the
-  // loop (ServeUntil), wake-ups would otherwise pile up there.
-  std::atomic<bool> FServePosted{false};
   bool FResumePosted = false;
   std::vector<Win32Memo*> FHeldMemos;
   std::vector<Win32Form*> FForms;
