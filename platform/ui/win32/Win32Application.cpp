@@ -15,7 +15,7 @@ namespace {
 
 constexpr UINT kServeMessage = WM_APP + 1;
 constexpr UINT kResumeMessage = WM_APP + 2;
-constexpr wchar_t kQueueWindowClass[] = L"TwinCountCallQueue";
+constexpr wchar_t kQueueWindowClass[] = L"UiCallQueue";
 
 void RegisterQueueWindowClass() {
   static const bool registered = [] {
