@@ -49,11 +49,11 @@ run() {
   echo "== fuzz_$name ${limit[*]}"
   if "$bin/fuzz_$name" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$name-" "$@" "$scratch/$name" >"$log" 2>&1; then
-    local executed done
+    local executed final
     executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    done=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | sed 's/^#[0-9]*[[:space:]]*DONE *//')
+    final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
     echo "fuzz_$name: $executed inputs in $((SECONDS - started)) s, no failure;" \
-      "$seeds seeds, at the end: $done"
+      "$seeds seeds, at the end: ${final#*DONE }"
   else
     grep -vE '^#[0-9]+[[:space:]]' "$log" | tail -n 80  # the report, not the progress lines
     echo "fuzz_$name FAILED: the input is kept in $artifacts/" >&2
