@@ -51,9 +51,9 @@ run() {
     -artifact_prefix="$artifacts/$name-" "$@" "$scratch/$name" >"$log" 2>&1; then
     local executed final
     executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+    final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | sed 's/.*DONE *//')
     echo "fuzz_$name: $executed inputs in $((SECONDS - started)) s, no failure;" \
-      "$seeds seeds, at the end: ${final#*DONE }"
+      "$seeds seeds, at the end: $final"
   else
     grep -vE '^#[0-9]+[[:space:]]' "$log" | tail -n 80  # the report, not the progress lines
     echo "fuzz_$name FAILED: the input is kept in $artifacts/" >&2

@@ -59,7 +59,10 @@ def texts(path):
         if not line.strip() or line.startswith("#"):
             continue
         try:
-            expanded = [""] if line == '""' else ["".join(p) for p in itertools.product(*parse(line))]
+            if line == '""':
+                expanded = [""]
+            else:
+                expanded = ["".join(p) for p in itertools.product(*parse(line))]
         except (ValueError, IndexError) as error:
             sys.exit(f"{path}:{number}: {error}")
         for text in expanded:
