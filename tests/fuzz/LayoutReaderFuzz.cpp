@@ -1,7 +1,8 @@
 // libFuzzer target: the layout reader on any bytes. Every text either reads or throws an
 // ELayoutError that names a line of the text; nothing else may escape, and the sanitizers watch
-// for memory faults, undefined behaviour and leaks. A text that reads is written back in a
-// canonical form, which must read again to the same tree.
+// for memory faults, undefined behaviour and leaks. Of a text that reads, each value must be the
+// one LayoutValueModel.h reads from its line, and the tree written back in a canonical form must
+// read again to the same tree.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "LayoutValueModel.h"
 #include "TLayout.h"
 
 namespace {
@@ -55,7 +58,7 @@ bool IsPath(std::string_view APath) {
   }
 }
 
-void AppendString(std::string& AOut, const String& AText) {
+void AppendString(std::string& AOut, std::u16string_view AText) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   AOut += '"';
   for (char16_t c : AText) {
@@ -76,18 +79,21 @@ void AppendString(std::string& AOut, const String& AText) {
   AOut += '"';
 }
 
-void AppendValue(std::string& AOut, const TLayoutValue& AValue) {
+// For the reader's values and the model's alike: their kinds have the same names.
+template <class TValue>
+void AppendValue(std::string& AOut, const TValue& AValue) {
+  using TKind = decltype(AValue.Kind);
   switch (AValue.Kind) {
-    case TLayoutValue::TKind::String:
+    case TKind::String:
       AppendString(AOut, AValue.Text);
       return;
-    case TLayoutValue::TKind::Integer:
+    case TKind::Integer:
       AOut += std::to_string(AValue.Integer);
       return;
-    case TLayoutValue::TKind::Identifier:
+    case TKind::Identifier:
       AOut += AValue.Identifier;
       return;
-    case TLayoutValue::TKind::List:
+    case TKind::List:
       AOut += '[';
       for (std::size_t i = 0; i < AValue.Items.size(); ++i) {
         if (i > 0) AOut += ", ";
@@ -103,6 +109,90 @@ void AppendProperties(std::string& AOut, const TLayoutObject& AObject) {
     AOut += "  " + property.Name + " = ";
     AppendValue(AOut, property.Value);
     AOut += '\n';
+  }
+}
+
+template <class TValue>
+std::string Shown(const TValue& AValue) {
+  std::string out;
+  AppendValue(out, AValue);
+  return out;
+}
+
+template <class A, class B>
+bool SameValue(const A& ALeft, const B& ARight) {
+  using TKind = decltype(ALeft.Kind);
+  if (static_cast<int>(ALeft.Kind) != static_cast<int>(ARight.Kind)) return false;
+  switch (ALeft.Kind) {
+    case TKind::String:
+      return ALeft.Text == ARight.Text;
+    case TKind::Integer:
+      return ALeft.Integer == ARight.Integer;
+    case TKind::Identifier:
+      return ALeft.Identifier == ARight.Identifier;
+    case TKind::List:
+      if (ALeft.Items.size() != ARight.Items.size()) return false;
+      for (std::size_t i = 0; i < ALeft.Items.size(); ++i) {
+        if (!SameValue(ALeft.Items[i], ARight.Items[i])) return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+bool SameObject(const TLayoutObject& ALeft, const TLayoutObject& ARight) {
+  if (ALeft.Name != ARight.Name || ALeft.ClassName != ARight.ClassName ||
+      ALeft.Properties.size() != ARight.Properties.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < ALeft.Properties.size(); ++i) {
+    const TLayoutProperty& left = ALeft.Properties[i];
+    const TLayoutProperty& right = ARight.Properties[i];
+    if (left.Name != right.Name || !SameValue(left.Value, right.Value)) return false;
+  }
+  return true;
+}
+
+// The same tree, line numbers aside.
+bool SameTree(const TLayout& ALeft, const TLayout& ARight) {
+  if (ALeft.Extends != ARight.Extends || !SameObject(ALeft.Form, ARight.Form) ||
+      ALeft.Controls.size() != ARight.Controls.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < ALeft.Controls.size(); ++i) {
+    if (!SameObject(ALeft.Controls[i], ARight.Controls[i])) return false;
+  }
+  return true;
+}
+
+// Line ALine (from 1) as the reader sees it: after a byte-order mark, without its line break.
+std::string_view SourceLine(std::string_view AText, int ALine) {
+  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
+  for (int i = 1; i < ALine; ++i) AText.remove_prefix(AText.find('\n') + 1);
+  AText = AText.substr(0, AText.find('\n'));
+  if (!AText.empty() && AText.back() == '\r') AText.remove_suffix(1);
+  return AText;
+}
+
+// Each value as the model reads it from its own line: the text after the line's first '='
+// (no path holds one).
+void CheckValues(std::string_view AText, const TLayoutObject& AObject) {
+  for (const TLayoutProperty& property : AObject.Properties) {
+    const std::string_view line = SourceLine(AText, property.Line);
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      Fail(AText, "no '=' on line " + std::to_string(property.Line) + " of " + property.Name);
+    }
+    const std::optional<model::TValue> expected =
+        model::TValueReader(line.substr(equals + 1)).Whole();
+    if (!expected) {
+      Fail(AText, "the reader took " + property.Name + " = " + Shown(property.Value) + " on line " +
+                      std::to_string(property.Line) + ", which the model rejects");
+    }
+    if (!SameValue(property.Value, *expected)) {
+      Fail(AText, "on line " + std::to_string(property.Line) + " the reader read " + property.Name +
+                      " = " + Shown(property.Value) + ", the model " + Shown(*expected));
+    }
   }
 }
 
@@ -193,12 +283,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   }
 
   CheckTree(text, layout, lineCount);
+  CheckValues(text, layout.Form);
+  for (const TLayoutObject& control : layout.Controls) CheckValues(text, control);
   const std::string canonical = Canonical(layout);
   try {
-    const std::string again = Canonical(ParseLayout(kResource, canonical));
-    if (again != canonical) {
-      Fail(text,
-           "the canonical form reads differently:\n" + canonical + "-- read back as:\n" + again);
+    const TLayout again = ParseLayout(kResource, canonical);
+    if (!SameTree(layout, again)) {
+      Fail(text, "the canonical form reads differently:\n" + canonical + "-- read back as:\n" +
+                     Canonical(again));
     }
   } catch (const std::exception& error) {
     Fail(text, "the canonical form does not read:\n" + canonical + "-- " + error.what());
