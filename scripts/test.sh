@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every suite: the native debug build (with the end-to-end test in a
-# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, then the
-# 32-bit Windows build and its suites under Wine. Any failure or sanitizer report fails the run.
+# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, a short
+# run of the fuzz targets, then the 32-bit Windows build and its suites under Wine. Any failure or
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
-  "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+  "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 jobs=$(nproc)
 for preset in debug tsan asan; do
@@ -15,6 +16,8 @@ for preset in debug tsan asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+bash scripts/fuzz.sh 20  # the libFuzzer targets, 20 s each
 
 echo "== win32"
 cmake --preset win32 >/dev/null
