@@ -324,7 +324,10 @@ TEST(ThreadDeathTest, DestroyedWhileItsBodyRunsAbortsNamingTheClass) {
 
 TEST(Thread, BaseDestructorJoinsABodyThatHasEnded) {
   auto thread = UnjoinedThread::Create([](UnjoinedThread&) {});
-  while (!thread->Finished()) std::this_thread::yield();  // nothing to wait on but the flag
+  // Nothing signals the moment the flag turns, so it is watched, on the suite's deadline.
+  const Clock::time_point until = Clock::now() + kDeadline;
+  while (!thread->Finished() && Clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(thread->Finished());
   thread.reset();
 }
 
