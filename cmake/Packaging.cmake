@@ -1,0 +1,86 @@
+# The Debian package of the Linux program: `cpack -G DEB` in a native build (the release preset;
+# scripts/package-deb.sh runs it, checks the result and can test its install in a fresh root).
+#
+# CPack's DEB generator rather than debhelper: the build and its install rules are the CMake
+# presets' already, and a binary package is all we ship. debhelper would want a source package
+# (debian/rules, dpkg-buildpackage) that rebuilds the tree its own way, outside the presets.
+# What dh_* would do for us is done here instead and checked by lintian on every package run:
+# dpkg-shlibdeps for Depends (CPACK_DEBIAN_PACKAGE_SHLIBDEPS), stripping (CPACK_STRIP_FILES),
+# man page and changelog compressed with gzip -9n, the policy's control file modes, root owner.
+#
+# Also installs what a Linux install needs beyond res/: the man page, and the Debian package's
+# copyright, changelog (share/doc/twincount) and lintian overrides (packaging/deb/).
+include(GNUInstallDirs)
+
+set(TWINCOUNT_DEB_REVISION 1)
+set(TWINCOUNT_DEB_MAINTAINER
+    "TwinCount maintainers <maintainers@users.noreply.c-seed-14420836.example>"
+    CACHE STRING "The Debian package's Maintainer field")
+set(deb_dir "${PROJECT_SOURCE_DIR}/packaging/deb")
+
+# The Debian changelog and the AppStream release list name the version being packaged; a
+# version bump that forgets either fails here rather than in a shipped package.
+file(STRINGS "${deb_dir}/changelog" changelog_head LIMIT_COUNT 1)
+string(FIND "${changelog_head}" "twincount (${PROJECT_VERSION}-${TWINCOUNT_DEB_REVISION}) " at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "packaging/deb/changelog starts with '${changelog_head}': its first entry "
+                      "must be twincount (${PROJECT_VERSION}-${TWINCOUNT_DEB_REVISION})")
+endif()
+file(READ "${PROJECT_SOURCE_DIR}/res/twincount.metainfo.xml" metainfo)
+string(FIND "${metainfo}" "<release version=\"${PROJECT_VERSION}\"" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "res/twincount.metainfo.xml has no <release version=\"${PROJECT_VERSION}\">")
+endif()
+
+# Debian policy: man pages and changelogs gzip-compressed at the best ratio, with no name or
+# time stamp in the header (-n) so the same source gives the same bytes.
+find_program(TWINCOUNT_GZIP gzip REQUIRED)
+set(gz_dir "${CMAKE_CURRENT_BINARY_DIR}/packaging")
+set(man_gz "${gz_dir}/twincount.1.gz")
+set(changelog_gz "${gz_dir}/changelog.Debian.gz")
+foreach(pair IN ITEMS "${PROJECT_SOURCE_DIR}/res/twincount.1|${man_gz}"
+                      "${deb_dir}/changelog|${changelog_gz}")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 gz)
+  string(REGEX REPLACE "\\.gz$" "" plain "${gz}")
+  add_custom_command(
+    OUTPUT "${gz}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${gz_dir}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${plain}"
+    COMMAND "${TWINCOUNT_GZIP}" -9nf "${plain}"
+    DEPENDS "${source}"
+    VERBATIM)
+endforeach()
+add_custom_target(twincount_packaging_docs ALL DEPENDS "${man_gz}" "${changelog_gz}")
+
+install(FILES "${man_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${deb_dir}/copyright" "${changelog_gz}"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/twincount")
+install(FILES "${deb_dir}/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+        RENAME twincount)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_PACKAGE_NAME twincount)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # twincount_<version>-<revision>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${TWINCOUNT_DEB_REVISION}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TWINCOUNT_DEB_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt picks its platform plugin at run time: X11's is in libqt6gui6 (a Depends through
+# dpkg-shlibdeps), Wayland's in qt6-wayland, which the program runs without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sum a range of numbers on two worker threads")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "TwinCount is a small desktop program that counts on two worker threads at
+once. Type a whole number N and press Count: each worker sums 1 + 2 + ... + N,
+pausing a millisecond after every addition, and writes its progress into the
+log. When both are done the window shows the total.")
+include(CPack)
