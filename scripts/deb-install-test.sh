@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The install test of the Debian package, run by scripts/package-deb.sh --test (as root):
+#   deb-install-test.sh ROOT_TARBALL DEB E2E_DIR ROOT_DIR
+# Unpacks the Debian 12 root (which has the end-to-end scenario's tools and no Qt) into the empty
+# ROOT_DIR, installs DEB there with apt (its Depends bring Qt), runs E2E_DIR/linux_e2e.py on the
+# installed /usr/bin/twincount, purges the package and checks that none of its files is left.
+# Runs in a private mount and PID namespace: its mounts and processes end with it, however it
+# ends. The caller removes ROOT_DIR.
+set -euo pipefail
+
+if [ "${TWINCOUNT_DEB_TEST_NS-}" != 1 ]; then
+  exec env TWINCOUNT_DEB_TEST_NS=1 unshare --mount --propagation private --pid --fork \
+    --kill-child bash "$0" "$@"
+fi
+
+[ $# -eq 4 ] || { echo "usage: $0 ROOT_TARBALL DEB E2E_DIR ROOT_DIR" >&2; exit 2; }
+tarball=$1 deb=$2 e2e=$3 root=$4
+name=$(basename "$deb")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+unmount_all() {
+  # Deepest first; a busy mount is detached lazily (the namespace ends right after anyway).
+  local mounts
+  mounts=$(awk -v r="$root/" 'index($5, r) == 1 { print $5 }' /proc/self/mountinfo | sort -r)
+  [ -z "$mounts" ] || echo "$mounts" | xargs -r umount -l
+}
+trap unmount_all EXIT
+
+tar -C "$root" -xf "$tarball"
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+cp "$deb" "$root/tmp/$name"
+mkdir "$root/tmp/e2e"
+cp "$e2e"/linux_e2e.py "$e2e"/x11_harness.py "$root/tmp/e2e/"
+
+# A clean environment in the root, with a UTF-8 locale as a desktop session has.
+root_env=(/usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+  DEBIAN_FRONTEND=noninteractive)
+# in_root SECONDS COMMAND...: COMMAND in the root, killed after SECONDS.
+in_root() {
+  local limit=$1
+  shift
+  timeout --kill-after=10 "$limit" chroot "$root" "${root_env[@]}" "$@"
+}
+
+# shellcheck disable=SC2016  # dpkg-query's own ${field} formats
+installed_qt() {
+  { in_root 60 dpkg-query -W -f '${db:Status-Status} ${Package}\n' 'libqt6*' 2>/dev/null || true; } |
+    awk '$1 == "installed" { printf "%s ", $2 }'
+}
+qt=$(installed_qt)
+[ -z "$qt" ] || fail "the fresh root has Qt already: $qt"
+
+echo "install: apt-get install ./$name"
+in_root 300 apt-get update -qq
+# Without Recommends: the package's Depends alone must run the program.
+in_root 600 apt-get install -y -qq --no-install-recommends "/tmp/$name" >/dev/null
+[ "$(in_root 60 dpkg-query -W -f '${db:Status-Status}' twincount)" = installed ] ||
+  fail "twincount is not installed"
+in_root 60 dpkg -L twincount > "$root/tmp/files"
+grep -qx /usr/bin/twincount "$root/tmp/files" || fail "the package has no /usr/bin/twincount"
+echo "installed: $(grep -c . "$root/tmp/files") paths; Qt brought in: $(installed_qt)"
+
+echo "run: linux_e2e.py /usr/bin/twincount"
+# Its own network namespace: the root's X server cannot meet the host's over abstract sockets.
+timeout --kill-after=10 300 unshare --net chroot "$root" "${root_env[@]}" \
+  python3 /tmp/e2e/linux_e2e.py /usr/bin/twincount
+
+echo "purge: apt-get purge twincount"
+in_root 300 apt-get purge -y -qq twincount >/dev/null
+[ "$(in_root 60 dpkg-query -W -f '${db:Status-Status}' twincount 2>/dev/null)" != installed ] ||
+  fail "twincount is still installed after the purge"
+left=()
+while IFS= read -r path; do
+  [ "$path" = /. ] && continue
+  if [ -L "$root$path" ] || [ -f "$root$path" ]; then
+    left+=("$path")
+  elif [ -d "$root$path" ] && [ -z "$(ls -A "$root$path")" ] &&
+    ! in_root 60 dpkg-query -S "$path" >/dev/null 2>&1; then
+    left+=("$path/")  # an empty directory nothing else owns
+  fi
+done < "$root/tmp/files"
+[ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
+echo "PASS: installed, ran, purged without a trace"
