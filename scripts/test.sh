@@ -16,6 +16,7 @@ for preset in debug tsan asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+bash scripts/package-deb.sh --test
 
 bash scripts/fuzz.sh 20  # the libFuzzer targets, 20 s each
 
