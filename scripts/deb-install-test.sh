@@ -6,6 +6,7 @@
 # installed /usr/bin/twincount, purges the package and checks that none of its files is left.
 # Runs in a private mount and PID namespace: its mounts and processes end with it, however it
 # ends. The caller removes ROOT_DIR.
+# shellcheck disable=SC2016  # the single-quoted ${...} are dpkg-query's own formats
 set -euo pipefail
 
 if [ "${TWINCOUNT_DEB_TEST_NS-}" != 1 ]; then
@@ -46,7 +47,6 @@ in_root() {
   timeout --kill-after=10 "$limit" chroot "$root" "${root_env[@]}" "$@"
 }
 
-# shellcheck disable=SC2016  # dpkg-query's own ${field} formats
 installed_qt() {
   { in_root 60 dpkg-query -W -f '${db:Status-Status} ${Package}\n' 'libqt6*' 2>/dev/null || true; } |
     awk '$1 == "installed" { printf "%s ", $2 }'
