@@ -50,6 +50,7 @@ echo "built $deb"
 
 echo "== lintian"
 lintian --fail-on error,warning --info "$deb"
+echo "lintian: no errors, no warnings"
 
 staged=$(mktemp -d)
 trap 'rm -rf "$staged"' EXIT
