@@ -8,6 +8,7 @@
 # - Archives: qc/ranlib with D store no timestamps, owners or modes (GNU ar defaults to it on
 #   Debian; spelt out so another binutils does the same).
 # - The PE header's link time (mingw ld inserts the clock unless told not to).
+# - Folders that install() makes (the .deb's data) take their modes from the umask unless given.
 # The sources hold no __DATE__ or __TIME__, and the generated ones (embedded resources, the
 # .rc, the icons) carry only the files' bytes: -Wdate-time turns a new use into an error under
 # TWINCOUNT_WERROR.
@@ -27,3 +28,6 @@ endforeach()
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -33,6 +33,8 @@ SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
 export SOURCE_DATE_EPOCH
 echo "== SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC)"
 
+# CPack writes the .deb's ar members with the modes its temporary files got from the umask.
+umask 022
 mkdir -p dist
 rm -f dist/SHA256SUMS
 echo "== scripts/package-deb.sh $*"

@@ -61,7 +61,9 @@ build() {
   local script
   for script in package-deb package-win; do
     if [ -f "scripts/$script.sh" ]; then
-      bash "scripts/$script.sh"
+      # As scripts/package.sh makes them: CPack gives the .deb's ar members its files' modes,
+      # which follow the umask (the builds above run under two different ones).
+      (umask 022; bash "scripts/$script.sh")
     else
       echo "note: scripts/$script.sh is not in this tree: its packages are not built"
     fi
