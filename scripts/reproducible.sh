@@ -30,8 +30,11 @@ bash "$repo/scripts/ensure-packages.sh" "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@
   "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" faketime git
 
 commit="$(git -C "$repo" rev-parse HEAD)"
-SOURCE_DATE_EPOCH="$(git -C "$repo" log -1 --format=%ct)"
-export SOURCE_DATE_EPOCH
+# Only the packaging scripts get SOURCE_DATE_EPOCH: the programs must match without it, as a
+# developer builds them with the presets (ld and objcopy would otherwise take their PE time from
+# it and hide a missing --no-insert-timestamp).
+epoch="$(git -C "$repo" log -1 --format=%ct)"
+unset SOURCE_DATE_EPOCH
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   echo "note: uncommitted changes in $repo are not part of this check (building $commit)"
 fi
@@ -50,9 +53,10 @@ trap cleanup EXIT
 first="$work/a"
 second="$work/second-build/in/a/longer-and-different/folder/twincount"
 
-# build DIR JOBS: the Linux program, the Windows program, and the packages where scripts exist.
+# build DIR JOBS EPOCH: the Linux program, the Windows program, and the packages where their
+# scripts exist (with SOURCE_DATE_EPOCH=EPOCH).
 build() {
-  local dir="$1" jobs="$2"
+  local dir="$1" jobs="$2" epoch="$3"
   cd "$dir"
   cmake --preset release >/dev/null
   cmake --build --preset release --target twincount -j "$jobs"
@@ -63,7 +67,7 @@ build() {
     if [ -f "scripts/$script.sh" ]; then
       # As scripts/package.sh makes them: CPack gives the .deb's ar members its files' modes,
       # which follow the umask (the builds above run under two different ones).
-      (umask 022; bash "scripts/$script.sh")
+      (umask 022; SOURCE_DATE_EPOCH="$epoch" bash "scripts/$script.sh")
     else
       echo "note: scripts/$script.sh is not in this tree: its packages are not built"
     fi
@@ -71,20 +75,20 @@ build() {
 }
 
 clone() {
-  git clone --quiet --no-local "$repo" "$1"
+  git -c advice.detachedHead=false clone --quiet --no-local "$repo" "$1"
   git -C "$1" -c advice.detachedHead=false checkout --quiet "$commit"
 }
 
 echo "== first build: $first"
 clone "$first"
-(umask 022; export TZ=UTC LC_ALL=C; build "$first" 6) >"$work/first.log" 2>&1 ||
+(umask 022; export TZ=UTC LC_ALL=C; build "$first" 6 "$epoch") >"$work/first.log" 2>&1 ||
   { status=1; tail -n 40 "$work/first.log"; echo "first build failed (log: $work/first.log)"; exit 1; }
 
 echo "== second build: $second (clock +3 days, other mtimes, umask, TZ, locale, jobs)"
 clone "$second"
 find "$second" -path "$second/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
 (umask 002; export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
- faketime -f +3d bash -c "set -euo pipefail; $(declare -f build); build '$second' 4") >"$work/second.log" 2>&1 ||
+ faketime -f +3d bash -c "set -euo pipefail; $(declare -f build); build '$second' 4 '$epoch'") >"$work/second.log" 2>&1 ||
   { status=1; tail -n 40 "$work/second.log"; echo "second build failed (log: $work/second.log)"; exit 1; }
 
 # show_difference A B: where two files differ.
@@ -145,7 +149,7 @@ compare() {
   fi
 }
 
-echo "== comparing (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, commit $commit)"
+echo "== comparing (commit $commit, packages with SOURCE_DATE_EPOCH=$epoch)"
 compare build/release/src/twincount must
 compare build/win32/src/TwinCount.exe must
 compare build/win32/src/TwinCount.exe.debug must
