@@ -485,8 +485,18 @@ TEST_F(CallQueueTest, HookInstalledAndRemovedWhilePostingNeverSeesATornPair) {
   TCallQueue::RemoveWaker(FWaker);
   SlowWaker wakers[2];
   std::atomic<bool> stop{false};
+  // Posts as fast as it can, but leaves the main thread a short list to serve: an unbounded
+  // flood makes each cycle's ServePending slow on a loaded machine or under Wine.
+  std::atomic<int> pending{0};
   TestThread poster([&] {
-    while (!stop.load()) TCallQueue::Post([] {});
+    while (!stop.load()) {
+      if (pending.load() > 256) {
+        std::this_thread::yield();
+        continue;
+      }
+      pending.fetch_add(1);
+      TCallQueue::Post([&pending] { pending.fetch_sub(1); });
+    }
   });
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SlowWaker& first = wakers[cycle % 2];
