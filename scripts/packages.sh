@@ -11,3 +11,6 @@ WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64
 # The libFuzzer targets (scripts/fuzz.sh): clang, its fuzzer and sanitizer runtimes (only
 # recommended by clang), llvm-symbolizer for the reports, python3 for the seed generator.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm python3)
+# The Windows packages (scripts/package-win.sh): wixl and msibuild make the .msi, python3 the zip
+# and the ids; unzip for the test of the portable zip.
+PACKAGE_WIN_PACKAGES=(wixl msitools python3 unzip)
