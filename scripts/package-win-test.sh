@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The Windows packages under Wine; run by `scripts/package-win.sh --test` inside
+# scripts/wine-tests.sh (fresh 32-bit prefix, Xvfb, openbox; WINEPREFIX and DISPLAY exported).
+#   scripts/package-win-test.sh <TwinCount.msi> <TwinCount-win32.zip>
+# 1. msiexec /i /qn; the installed program passes tests/e2e/wine_e2e.py; the Add/Remove entry,
+#    the product icon and the Start-menu shortcut are there; msiexec /x /qn removes all of it.
+# 2. The zip unpacked into a new folder of drive_c; the program from there passes the same
+#    scenario and leaves drive_c (outside its folder) and the registry as they were, but for what
+#    Wine itself changes.
+set -uo pipefail  # no -e: every check reports, then the run fails
+msi=${1:?usage: package-win-test.sh <msi> <zip>}
+zip=${2:?usage: package-win-test.sh <msi> <zip>}
+[[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/wine-tests.sh" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+drive_c=$WINEPREFIX/drive_c
+logs=${WINE_LOG_DIR:?}
+ico=$root/build/win32/res/icons/TwinCount.ico
+failed=0
+
+fail() { echo "FAIL: $*" >&2; failed=1; }
+ok() { echo "ok: $*"; }
+
+# Every Wine command is bounded; its output goes to files (Wine's background processes keep
+# inherited pipes open), shown when it fails.
+winec() {
+  local name=$1 limit=$2
+  shift 2
+  local rc=0
+  timeout -k 10 "$limit" wine "$@" >"$logs/$name.out" 2>"$logs/$name.err" </dev/null || rc=$?
+  if ((rc != 0)); then
+    echo "wine $* exited $rc" >&2
+    tail -n 20 "$logs/$name.out" "$logs/$name.err" >&2
+  fi
+  return "$rc"
+}
+
+# Registry values as text: `wine reg query` writes CRLF lines.
+reg_query() {
+  local name=$1
+  shift
+  winec "$name" 60 reg query "$@" || return
+  tr -d '\r' <"$logs/$name.out"
+}
+
+# The machine's and the user's registry as regedit exports them (UTF-16), as UTF-8 text; an
+# export without Wine's own user key is no export.
+reg_export() {
+  local root
+  : >"$logs/$1.reg"
+  for root in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
+    winec "regedit-$1" 120 regedit /E "C:\\$1.reg" "$root" || return
+    iconv -f UTF-16 -t UTF-8 "$drive_c/$1.reg" | tr -d '\r' >>"$logs/$1.reg" || return
+    rm -f "$drive_c/$1.reg"
+  done
+  grep -qxF '[HKEY_CURRENT_USER\Software\Wine]' "$logs/$1.reg"
+}
+
+e2e() {
+  python3 "$root/tests/e2e/wine_e2e.py" "$1"
+}
+
+# --- the installer ---------------------------------------------------------------------------
+installed="$drive_c/Program Files/TwinCount"
+msi_win=$(winepath -w "$msi" 2>/dev/null)
+echo "== msiexec /i $msi_win /qn"
+winec msiexec-install 180 msiexec /i "$msi_win" /qn /l*v 'C:\msi-install.log' ||
+  fail "msiexec /i exited non-zero"
+if [[ -f $installed/TwinCount.exe ]]; then
+  ok "installed: C:\\Program Files\\TwinCount\\TwinCount.exe"
+  cmp -s "$installed/TwinCount.exe" "$root/build/win32/package/TwinCount.exe" ||
+    fail "the installed TwinCount.exe differs from the packaged one"
+  echo "== the installed program through the end-to-end scenario"
+  e2e "$installed/TwinCount.exe" || fail "the installed program failed the end-to-end scenario"
+else
+  fail "no C:\\Program Files\\TwinCount\\TwinCount.exe"
+fi
+
+# Add/Remove Programs: the product's key under Uninstall.
+uninstall=$(reg_query arp 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s) || uninstall=""
+entry=$(awk '/^HKEY_/ {key = $0} key ~ /\{[0-9A-F-]+\}$/ {print key "\t" $0}' <<<"$uninstall" |
+  grep -P '\t\s+DisplayName\s+REG_SZ\s+TwinCount$' | cut -f1 | sort -u)
+if [[ $(wc -l <<<"$entry") -eq 1 && -n $entry ]]; then
+  values=$(awk -v k="$entry" '/^HKEY_/ {on = ($0 == k); next} on' <<<"$uninstall")
+  for want in 'DisplayName REG_SZ TwinCount' 'DisplayVersion REG_SZ 1.0.0.0' \
+    'Publisher REG_SZ The TwinCount developers'; do
+    grep -qP "^\s+${want// /\\s+}$" <<<"$values" && ok "Add/Remove: $want" ||
+      fail "Add/Remove entry lacks $want"
+  done
+  product_code=${entry##*\\}
+else
+  fail "no single Add/Remove entry named TwinCount"
+  product_code=""
+fi
+
+# The product icon (ARPPRODUCTICON and the shortcut's Icon): the installer keeps a copy under
+# C:\windows\Installer\<product code>. Windows shows it as DisplayIcon; Wine 8 writes no
+# DisplayIcon, so the copy itself is checked.
+if [[ -n $product_code ]]; then
+  if cmp -s "$drive_c/windows/Installer/$product_code/TwinCount.ico" "$ico"; then
+    ok "product icon C:\\windows\\Installer\\$product_code\\TwinCount.ico"
+  else
+    fail "no product icon TwinCount.ico under C:\\windows\\Installer\\$product_code"
+  fi
+fi
+
+# The Start-menu shortcut. A per-machine install puts it in the common Start menu on Windows;
+# Wine 8's installer resolves ProgramMenuFolder to the user's even with ALLUSERS=1, so the
+# folder the installer resolved (its log) is where it must be.
+menu_win=$(tr -d '\0\r' <"$drive_c/msi-install.log" |
+  sed -n 's/^Property(S): ProgramMenuFolder = //p' | head -n 1)
+shortcut=""
+if [[ -n $menu_win ]]; then
+  menu=$(winepath -u "$menu_win" 2>/dev/null)
+  shortcut=${menu%/}/TwinCount/TwinCount.lnk
+  echo "Start menu (ProgramMenuFolder): $menu_win"
+fi
+if [[ -n $shortcut && -f $shortcut ]]; then
+  ok "shortcut ${menu_win}TwinCount\\TwinCount.lnk"
+  # A shell link keeps its target and its icon's path as text (UTF-16 or ANSI).
+  links=$( (strings -n 6 "$shortcut"; strings -el -n 6 "$shortcut") | tr '[:upper:]' '[:lower:]')
+  grep -qF 'twincount.exe' <<<"$links" || fail "the shortcut does not point at TwinCount.exe"
+  grep -qF 'twincount.ico' <<<"$links" && ok "the shortcut carries TwinCount.ico" ||
+    fail "the shortcut carries no TwinCount.ico"
+else
+  fail "no Start-menu shortcut TwinCount\\TwinCount.lnk"
+fi
+
+echo "== msiexec /x $msi_win /qn"
+winec msiexec-remove 180 msiexec /x "$msi_win" /qn || fail "msiexec /x exited non-zero"
+[[ ! -e $installed ]] && ok "C:\\Program Files\\TwinCount is gone" ||
+  fail "left after uninstall: $(find "$installed" | head)"
+if [[ -n $shortcut ]]; then
+  [[ ! -e ${shortcut%/*} ]] && ok "the Start-menu folder is gone" ||
+    fail "left after uninstall: ${shortcut%/*}"
+fi
+[[ -z $product_code || ! -e $drive_c/windows/Installer/$product_code ]] ||
+  fail "left after uninstall: C:\\windows\\Installer\\$product_code"
+reg_export after-uninstall || fail "regedit /E failed"
+if grep -qi twincount "$logs/after-uninstall.reg"; then
+  fail "the registry still names TwinCount after uninstall:"
+  grep -i -B3 twincount "$logs/after-uninstall.reg" | head -n 20 >&2
+else
+  ok "no registry key or value names TwinCount after uninstall"
+fi
+rm -f "$drive_c/msi-install.log"
+
+# --- the portable zip ------------------------------------------------------------------------
+echo "== the portable zip"
+portable=$(mktemp -d "$drive_c/twincount-portable.XXXXXX")
+listing() {
+  # Everything in drive_c but the unpacked folder: path, type and size (Wine touches times).
+  (cd "$drive_c" && find . -path "./${portable##*/}" -prune -o -printf '%p %y %s\n' | LC_ALL=C sort)
+}
+unzip -q "$zip" -d "$portable" || fail "unzip failed"
+[[ -f $portable/TwinCount.exe && -f $portable/README.txt ]] || fail "the zip lacks TwinCount.exe or README.txt"
+if grep -q $'\r$' "$portable/README.txt" && ! grep -qv $'\r$' "$portable/README.txt"; then
+  ok "README.txt has CRLF line endings"
+else
+  fail "README.txt is not CRLF throughout"
+fi
+before_files=$(listing)
+reg_export before-portable || fail "regedit /E failed"
+e2e "$portable/TwinCount.exe" || fail "the portable program failed the end-to-end scenario"
+reg_export after-portable || fail "regedit /E failed"
+after_files=$(listing)
+changed=$(diff <(echo "$before_files") <(echo "$after_files") | sed -n 's/^[<>] //p')
+[[ -z $changed ]] && ok "nothing written in drive_c outside the program's folder" ||
+  fail "written outside the program's folder: $changed"
+extra=$(find "$portable" -mindepth 1 ! -name TwinCount.exe ! -name README.txt)
+[[ -z $extra ]] && ok "nothing written in the program's folder" || fail "written next to the program: $extra"
+keys() { grep '^\[' "$logs/$1.reg" | LC_ALL=C sort -u; }
+new_keys=$(comm -13 <(keys before-portable) <(keys after-portable) | grep -Evi '\\Wine\\|\\Wine]' || true)
+[[ -z $new_keys ]] && ok "no registry key made (but Wine's own)" || fail "registry keys made: $new_keys"
+grep -qi twincount "$logs/after-portable.reg" && fail "the registry names TwinCount after the portable run" ||
+  ok "no registry key or value names TwinCount"
+rm -rf "$portable"
+
+((failed == 0)) && echo "Windows packages: all checks passed" || echo "Windows packages: FAILED" >&2
+exit "$failed"
