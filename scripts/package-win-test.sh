@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The Windows packages under Wine; run by `scripts/package-win.sh --test` inside
 # scripts/wine-tests.sh (fresh 32-bit prefix, Xvfb, openbox; WINEPREFIX and DISPLAY exported).
-#   scripts/package-win-test.sh <TwinCount.msi> <TwinCount-win32.zip>
+#   scripts/package-win-test.sh <TwinCount.msi> <TwinCount-win32.zip> <later TwinCount.msi>
 # 1. msiexec /i /qn; the installed program passes tests/e2e/wine_e2e.py; the Add/Remove entry,
-#    the product icon and the Start-menu shortcut are there; msiexec /x /qn removes all of it.
+#    the product icon and the Start-menu shortcut are there; the later version replaces it (one
+#    entry, of the later version), the first one then refuses to install over it; msiexec /x /qn
+#    removes all of it.
 # 2. The zip unpacked into a new folder of drive_c; the program from there passes the same
 #    scenario and leaves drive_c (outside its folder) and the registry as they were, but for what
 #    Wine itself changes.
 set -uo pipefail  # no -e: every check reports, then the run fails
 msi=${1:?usage: package-win-test.sh <msi> <zip>}
-zip=${2:?usage: package-win-test.sh <msi> <zip>}
+zip=${2:?usage: package-win-test.sh <msi> <zip> <later msi>}
+later_msi=${3:?usage: package-win-test.sh <msi> <zip> <later msi>}
 [[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/wine-tests.sh" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 drive_c=$WINEPREFIX/drive_c
@@ -75,20 +78,34 @@ else
   fail "no C:\\Program Files\\TwinCount\\TwinCount.exe"
 fi
 
-# Add/Remove Programs: the product's key under Uninstall.
-uninstall=$(reg_query arp 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s) || uninstall=""
-entry=$(awk '/^HKEY_/ {key = $0} key ~ /\{[0-9A-F-]+\}$/ {print key "\t" $0}' <<<"$uninstall" |
-  grep -P '\t\s+DisplayName\s+REG_SZ\s+TwinCount$' | cut -f1 | sort -u)
-if [[ $(wc -l <<<"$entry") -eq 1 && -n $entry ]]; then
-  values=$(awk -v k="$entry" '/^HKEY_/ {on = ($0 == k); next} on' <<<"$uninstall")
+# Add/Remove Programs: the keys under Uninstall whose DisplayName is TwinCount, one line each:
+# "<key> <DisplayVersion>".
+arp_entries() {
+  reg_query arp 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s >"$logs/arp.txt" ||
+    return
+  awk '/^HKEY_/ {key = $0; name = ""; ver = ""; next}
+       $1 == "DisplayName" && $2 == "REG_SZ" {name = substr($0, index($0, "REG_SZ") + 10)}
+       $1 == "DisplayVersion" && $2 == "REG_SZ" {ver = $3}
+       /^$/ && name == "TwinCount" {print key, ver; name = ""}
+       END {if (name == "TwinCount") print key, ver}' "$logs/arp.txt"
+}
+# Whether there is exactly one, of version $1.
+one_entry() {
+  local entry
+  entry=$(arp_entries) && [[ -n $entry && $(wc -l <<<"$entry") -eq 1 && ${entry##* } == "$1" ]]
+}
+entry=$(arp_entries)
+if [[ -n $entry && $(wc -l <<<"$entry") -eq 1 ]]; then
+  key=${entry% *}
+  values=$(awk -v k="$key" '/^HKEY_/ {on = ($0 == k); next} on' "$logs/arp.txt")
   for want in 'DisplayName REG_SZ TwinCount' 'DisplayVersion REG_SZ 1.0.0.0' \
     'Publisher REG_SZ The TwinCount developers'; do
     grep -qP "^\s+${want// /\\s+}$" <<<"$values" && ok "Add/Remove: $want" ||
       fail "Add/Remove entry lacks $want"
   done
-  product_code=${entry##*\\}
+  product_code=${key##*\\}
 else
-  fail "no single Add/Remove entry named TwinCount"
+  fail "not one Add/Remove entry named TwinCount: ${entry:-none}"
   product_code=""
 fi
 
@@ -125,16 +142,35 @@ else
   fail "no Start-menu shortcut TwinCount\\TwinCount.lnk"
 fi
 
-echo "== msiexec /x $msi_win /qn"
-winec msiexec-remove 180 msiexec /x "$msi_win" /qn || fail "msiexec /x exited non-zero"
+# A later version replaces this one; this one then does not go over the later one.
+later_win=$(winepath -w "$later_msi" 2>/dev/null)
+later_version=$(basename "$later_msi" .msi)
+later_version=${later_version#TwinCount-}
+echo "== msiexec /i $later_win /qn (upgrade)"
+winec msiexec-upgrade 180 msiexec /i "$later_win" /qn || fail "the upgrade exited non-zero"
+one_entry "$later_version" && ok "upgraded: one Add/Remove entry, $later_version" ||
+  fail "after the upgrade the Add/Remove entries are: $(arp_entries)"
+[[ -f $installed/TwinCount.exe && -f $shortcut ]] && ok "the upgrade kept the program and the shortcut" ||
+  fail "the upgrade lost the program or the shortcut"
+echo "== msiexec /i $msi_win /qn (downgrade, refused)"
+if winec msiexec-downgrade 180 msiexec /i "$msi_win" /qn 2>/dev/null; then
+  fail "the earlier version installed over the later one"
+else
+  one_entry "$later_version" && ok "the earlier version was refused" ||
+    fail "after the refused downgrade the Add/Remove entries are: $(arp_entries)"
+fi
+
+echo "== msiexec /x $later_win /qn"
+winec msiexec-remove 180 msiexec /x "$later_win" /qn || fail "msiexec /x exited non-zero"
+[[ -z $(arp_entries) ]] && ok "no Add/Remove entry left" || fail "Add/Remove entries left: $(arp_entries)"
 [[ ! -e $installed ]] && ok "C:\\Program Files\\TwinCount is gone" ||
   fail "left after uninstall: $(find "$installed" | head)"
 if [[ -n $shortcut ]]; then
   [[ ! -e ${shortcut%/*} ]] && ok "the Start-menu folder is gone" ||
     fail "left after uninstall: ${shortcut%/*}"
 fi
-[[ -z $product_code || ! -e $drive_c/windows/Installer/$product_code ]] ||
-  fail "left after uninstall: C:\\windows\\Installer\\$product_code"
+icons=$(find "$drive_c/windows/Installer" -iname 'TwinCount*' 2>/dev/null)
+[[ -z $icons ]] || fail "left after uninstall: $icons"
 reg_export after-uninstall || fail "regedit /E failed"
 if grep -qi twincount "$logs/after-uninstall.reg"; then
   fail "the registry still names TwinCount after uninstall:"

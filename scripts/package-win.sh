@@ -8,7 +8,8 @@
 #   scripts/package-win.sh --test    then, under Wine in a fresh prefix: install the .msi, run the
 #                                    installed program through the end-to-end scenario, check the
 #                                    Add/Remove entry and the Start-menu shortcut, uninstall and
-#                                    check that nothing is left; then the same scenario from the
+#                                    check that nothing is left (a later version replaces it, an
+#                                    earlier one is refused); then the same scenario from the
 #                                    unpacked zip, checking that it wrote nothing outside its folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,26 @@ zip_name=TwinCount-$version-win32.zip
 build=build/win32
 stage=$build/package  # relative: wixl takes no absolute source paths
 test_dir=$build/package-test
+
+# make_msi VERSION EPOCH OUT: the .msi of the staged files as VERSION.
+make_msi() {
+  local version=$1 epoch=$2 out=$3 msi product_code package_code start end
+  msi=$stage/$(basename "$out")
+  product_code=$(python3 packaging/windows/pack.py guid "product $version" \
+    "$stage/TwinCount.exe" "$stage/TwinCount.ico")
+  package_code=$(python3 packaging/windows/pack.py guid "package $version" \
+    packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
+  start=$(date +%s)
+  wixl -a x86 -D "Version=$version" -D "ProductCode=$product_code" \
+    -D "ExeFile=$stage/TwinCount.exe" -D "IconFile=$stage/TwinCount.ico" \
+    -o "$msi" packaging/windows/TwinCount.wxs
+  end=$(date +%s)
+  # wixl draws the package code at random and dates the package with its clock: both pinned
+  # here (msibuild -s rewrites the summary's subject, author, template and package code).
+  msibuild "$msi" -s "TwinCount $version" "The TwinCount developers" "Intel;1033" "$package_code"
+  python3 packaging/windows/pack.py msi-dates "$msi" "$epoch" "$start" "$end"
+  mv "$msi" "$out"
+}
 
 make_packages() {
   source scripts/packages.sh
@@ -37,41 +58,36 @@ make_packages() {
   touch -d "@$epoch" "$stage"/*
 
   echo "== $msi_name"
-  local product_code package_code start end
-  product_code=$(python3 packaging/windows/pack.py guid "product $version" \
-    "$stage/TwinCount.exe" "$stage/TwinCount.ico")
-  package_code=$(python3 packaging/windows/pack.py guid "package $version" \
-    packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
-  start=$(date +%s)
-  wixl -a x86 -D "Version=$version" -D "ProductCode=$product_code" \
-    -D "ExeFile=$stage/TwinCount.exe" -D "IconFile=$stage/TwinCount.ico" \
-    -o "$stage/$msi_name" packaging/windows/TwinCount.wxs
-  end=$(date +%s)
-  # wixl draws the package code at random and dates the package with its clock: both pinned
-  # here (msibuild -s rewrites the summary's subject, author, template and package code).
-  msibuild "$stage/$msi_name" -s "TwinCount $version" "The TwinCount developers" "Intel;1033" \
-    "$package_code"
-  python3 packaging/windows/pack.py msi-dates "$stage/$msi_name" "$epoch" "$start" "$end"
-  mv "$stage/$msi_name" "dist/$msi_name"
+  make_msi "$version" "$epoch" "dist/$msi_name"
 
   echo "== $zip_name"
   python3 packaging/windows/pack.py zip "dist/$zip_name" "$epoch" \
     "$stage/TwinCount.exe" "$stage/README.txt"
   ls -l "dist/$msi_name" "dist/$zip_name"
+  epoch_used=$epoch
+}
+
+# A later version of the same package, for the test of major upgrades. Windows Installer
+# compares only the first three fields of a product version, so the third one goes up.
+make_later_msi() {
+  local later
+  later=$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3 + 1, $4}' <<<"$version")
+  mkdir -p "$test_dir"
+  make_msi "$later" "$epoch_used" "$test_dir/TwinCount-$later.msi" >&2
+  echo "$test_dir/TwinCount-$later.msi"
 }
 
 case ${1:-} in
   "") make_packages ;;
   --test)
     make_packages
+    echo "== a later version, for the upgrade"
+    later_msi=$(make_later_msi)
     echo "== Windows packages under Wine"
     started=$SECONDS
-    bash scripts/wine-tests.sh "$test_dir" bash scripts/package-win.sh --in-wine-session
+    bash scripts/wine-tests.sh "$test_dir" bash scripts/package-win-test.sh \
+      "dist/$msi_name" "dist/$zip_name" "$later_msi"
     echo "Windows package test passed in $((SECONDS - started)) s"
-    ;;
-  --in-wine-session)
-    # Run by --test through scripts/wine-tests.sh (fresh prefix, Xvfb, openbox).
-    exec bash scripts/package-win-test.sh "dist/$msi_name" "dist/$zip_name"
     ;;
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac
