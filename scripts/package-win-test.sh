@@ -62,6 +62,21 @@ e2e() {
   python3 "$root/tests/e2e/wine_e2e.py" "$1"
 }
 
+# --- the package's tables: what Windows Installer's validation asks and Wine does not enforce --
+table() { msiinfo export "$msi" "$1" | tr -d '\r' | tail -n +4; }
+msiinfo suminfo "$msi" | grep -qx 'Template: Intel;1033' && ok "32-bit package (Intel;1033)" ||
+  fail "the package is not for Intel (32-bit)"
+table Property | grep -qx $'ALLUSERS\t1' && ok "per-machine (ALLUSERS=1)" || fail "ALLUSERS is not 1"
+table Property | grep -qx $'ARPPRODUCTICON\tTwinCount.ico' && ok "ARPPRODUCTICON" ||
+  fail "no ARPPRODUCTICON"
+# The shortcut's folder in the user profile is removed on uninstall (ICE64), and the component
+# has a key path under HKCU (ICE38, ICE43).
+table RemoveFile | grep -qP '^\S+\tStartMenuShortcut\t\tProgramMenuDir\t[23]$' &&
+  ok "the Start-menu folder is removed on uninstall" || fail "no RemoveFolder for ProgramMenuDir"
+keypath=$(table Component | awk -F'\t' '$1 == "StartMenuShortcut" && $4 == 4 {print $6}')
+[[ -n $keypath ]] && table Registry | grep -qP "^$keypath\t1\tSoftware\\\\TwinCount\t" &&
+  ok "the shortcut's component has an HKCU key path" || fail "the shortcut's component has no HKCU key path"
+
 # --- the installer ---------------------------------------------------------------------------
 installed="$drive_c/Program Files/TwinCount"
 msi_win=$(winepath -w "$msi" 2>/dev/null)
