@@ -79,7 +79,7 @@ keypath=$(table Component | awk -F'\t' '$1 == "StartMenuShortcut" && $4 == 4 {pr
 
 # --- the installer ---------------------------------------------------------------------------
 installed="$drive_c/Program Files/TwinCount"
-msi_win=$(winepath -w "$msi" 2>/dev/null)
+msi_win=$(timeout 60 winepath -w "$msi" 2>/dev/null)
 echo "== msiexec /i $msi_win /qn"
 winec msiexec-install 180 msiexec /i "$msi_win" /qn /l*v 'C:\msi-install.log' ||
   fail "msiexec /i exited non-zero"
@@ -142,7 +142,7 @@ menu_win=$(tr -d '\0\r' <"$drive_c/msi-install.log" |
   sed -n 's/^Property(S): ProgramMenuFolder = //p' | head -n 1)
 shortcut=""
 if [[ -n $menu_win ]]; then
-  menu=$(winepath -u "$menu_win" 2>/dev/null)
+  menu=$(timeout 60 winepath -u "$menu_win" 2>/dev/null)
   shortcut=${menu%/}/TwinCount/TwinCount.lnk
   echo "Start menu (ProgramMenuFolder): $menu_win"
 fi
@@ -158,7 +158,7 @@ else
 fi
 
 # A later version replaces this one; this one then does not go over the later one.
-later_win=$(winepath -w "$later_msi" 2>/dev/null)
+later_win=$(timeout 60 winepath -w "$later_msi" 2>/dev/null)
 later_version=$(basename "$later_msi" .msi)
 later_version=${later_version#TwinCount-}
 echo "== msiexec /i $later_win /qn (upgrade)"

@@ -27,8 +27,10 @@ test_dir=$build/package-test
 make_msi() {
   local version=$1 epoch=$2 out=$3 msi product_code package_code start end
   msi=$stage/$(basename "$out")
+  # Both codes change with any of the inputs: a build is a new product, as WiX's Id="*" makes
+  # it, but the same build gives the same bytes.
   product_code=$(python3 packaging/windows/pack.py guid "product $version" \
-    "$stage/TwinCount.exe" "$stage/TwinCount.ico")
+    packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
   package_code=$(python3 packaging/windows/pack.py guid "package $version" \
     packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
   start=$(date +%s)
