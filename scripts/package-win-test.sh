@@ -2,15 +2,18 @@
 # The Windows packages under Wine; run by `scripts/package-win.sh --test` inside
 # scripts/wine-tests.sh (fresh 32-bit prefix, Xvfb, openbox; WINEPREFIX and DISPLAY exported).
 #   scripts/package-win-test.sh <TwinCount.msi> <TwinCount-win32.zip> <later TwinCount.msi>
+# 0. The package's tables hold what Windows Installer's validation asks and Wine does not check.
 # 1. msiexec /i /qn; the installed program passes tests/e2e/wine_e2e.py; the Add/Remove entry,
 #    the product icon and the Start-menu shortcut are there; the later version replaces it (one
 #    entry, of the later version), the first one then refuses to install over it; msiexec /x /qn
 #    removes all of it.
 # 2. The zip unpacked into a new folder of drive_c; the program from there passes the same
-#    scenario and leaves drive_c (outside its folder) and the registry as they were, but for what
-#    Wine itself changes.
+#    scenario, leaves drive_c outside its folder as it was (names, types, sizes), and makes no
+#    registry key (machine or user) but Wine's own, nor any value naming TwinCount.
+# ok and fail always succeed, so `check && ok ... || fail ...` is an if-else here.
+# shellcheck disable=SC2015
 set -uo pipefail  # no -e: every check reports, then the run fails
-msi=${1:?usage: package-win-test.sh <msi> <zip>}
+msi=${1:?usage: package-win-test.sh <msi> <zip> <later msi>}
 zip=${2:?usage: package-win-test.sh <msi> <zip> <later msi>}
 later_msi=${3:?usage: package-win-test.sh <msi> <zip> <later msi>}
 [[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/wine-tests.sh" >&2; exit 2; }

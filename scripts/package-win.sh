@@ -13,7 +13,6 @@
 #                                    unpacked zip, checking that it wrote nothing outside its folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 version=$(sed -n 's/^project(TwinCount VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
@@ -46,6 +45,7 @@ make_msi() {
 }
 
 make_packages() {
+  # shellcheck source=scripts/packages.sh
   source scripts/packages.sh
   bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
     "${WINDOWS_PACKAGES[@]}" "${PACKAGE_WIN_PACKAGES[@]}"
