@@ -55,7 +55,8 @@ make_packages() {
 
   local epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
   rm -rf "$stage" && mkdir -p "$stage" dist
-  cp "$build/src/TwinCount.exe" "$build/res/icons/TwinCount.ico" packaging/windows/README.txt "$stage/"
+  cp "$build/src/TwinCount.exe" "$build/res/icons/TwinCount.ico" "$stage/"
+  sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/README.txt"
   # The cabinet in the .msi records the files' modification times.
   touch -d "@$epoch" "$stage"/*
 
