@@ -24,3 +24,4 @@ echo "== win32"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs"
+bash scripts/package-win.sh --test

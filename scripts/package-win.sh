@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Packages the 32-bit Windows build into dist/:
+#   TwinCount-<version>.msi        per-machine installer (wixl, from packaging/windows/TwinCount.wxs)
+#   TwinCount-<version>-win32.zip  portable: TwinCount.exe and README.txt
+# Both are reproducible: dated SOURCE_DATE_EPOCH (default: the last commit's time), with ids
+# derived from their contents.
+#   scripts/package-win.sh           build the win32 preset and make both
+#   scripts/package-win.sh --test    then, under Wine in a fresh prefix: install the .msi, run the
+#                                    installed program through the end-to-end scenario, check the
+#                                    Add/Remove entry and the Start-menu shortcut, uninstall and
+#                                    check that nothing is left (a later version replaces it, an
+#                                    earlier one is refused); then the same scenario from the
+#                                    unpacked zip, checking that it wrote nothing outside its folder
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^project(TwinCount VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+msi_name=TwinCount-$version.msi
+zip_name=TwinCount-$version-win32.zip
+build=build/win32
+stage=$build/package  # relative: wixl takes no absolute source paths
+test_dir=$build/package-test
+
+# make_msi VERSION EPOCH OUT: the .msi of the staged files as VERSION.
+make_msi() {
+  local version=$1 epoch=$2 out=$3 msi product_code package_code start end
+  msi=$stage/$(basename "$out")
+  # Both codes change with any of the inputs: a build is a new product, as WiX's Id="*" makes
+  # it, but the same build gives the same bytes.
+  product_code=$(python3 packaging/windows/pack.py guid "product $version" \
+    packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
+  package_code=$(python3 packaging/windows/pack.py guid "package $version" \
+    packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
+  start=$(date +%s)
+  wixl -a x86 -D "Version=$version" -D "ProductCode=$product_code" \
+    -D "ExeFile=$stage/TwinCount.exe" -D "IconFile=$stage/TwinCount.ico" \
+    -o "$msi" packaging/windows/TwinCount.wxs
+  end=$(date +%s)
+  # wixl draws the package code at random and dates the package with its clock: both pinned
+  # here (msibuild -s rewrites the summary's subject, author, template and package code).
+  msibuild "$msi" -s "TwinCount $version" "The TwinCount developers" "Intel;1033" "$package_code"
+  python3 packaging/windows/pack.py msi-dates "$msi" "$epoch" "$start" "$end"
+  mv "$msi" "$out"
+}
+
+make_packages() {
+  # shellcheck source=scripts/packages.sh
+  source scripts/packages.sh
+  bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}" "${PACKAGE_WIN_PACKAGES[@]}"
+  echo "== win32 build"
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j "${JOBS:-6}" --target twincount twincount_icons
+
+  local epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+  rm -rf "$stage" && mkdir -p "$stage" dist
+  cp "$build/src/TwinCount.exe" "$build/res/icons/TwinCount.ico" "$stage/"
+  sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$stage/README.txt"
+  # The cabinet in the .msi records the files' modification times.
+  touch -d "@$epoch" "$stage"/*
+
+  echo "== $msi_name"
+  make_msi "$version" "$epoch" "dist/$msi_name"
+
+  echo "== $zip_name"
+  python3 packaging/windows/pack.py zip "dist/$zip_name" "$epoch" \
+    "$stage/TwinCount.exe" "$stage/README.txt"
+  ls -l "dist/$msi_name" "dist/$zip_name"
+  epoch_used=$epoch
+}
+
+# A later version of the same package, for the test of major upgrades. Windows Installer
+# compares only the first three fields of a product version, so the third one goes up.
+make_later_msi() {
+  local later
+  later=$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3 + 1, $4}' <<<"$version")
+  mkdir -p "$test_dir"
+  make_msi "$later" "$epoch_used" "$test_dir/TwinCount-$later.msi" >&2
+  echo "$test_dir/TwinCount-$later.msi"
+}
+
+case ${1:-} in
+  "") make_packages ;;
+  --test)
+    make_packages
+    echo "== a later version, for the upgrade"
+    later_msi=$(make_later_msi)
+    echo "== Windows packages under Wine"
+    started=$SECONDS
+    bash scripts/wine-tests.sh "$test_dir" bash scripts/package-win-test.sh \
+      "dist/$msi_name" "dist/$zip_name" "$later_msi"
+    echo "Windows package test passed in $((SECONDS - started)) s"
+    ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
