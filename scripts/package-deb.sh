@@ -24,7 +24,8 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
+# The release preset configures the suites and benchmarks too, so their libraries are needed.
+bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
   "${PACKAGE_DEB_PACKAGES[@]}"
 
 echo "== Debian package"

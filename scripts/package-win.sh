@@ -47,8 +47,9 @@ make_msi() {
 make_packages() {
   # shellcheck source=scripts/packages.sh
   source scripts/packages.sh
+  # The win32 preset configures the suites (GoogleTest's source); the test drives a real window.
   bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
-    "${WINDOWS_PACKAGES[@]}" "${PACKAGE_WIN_PACKAGES[@]}"
+    "${TEST_PACKAGES[@]}" "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${PACKAGE_WIN_PACKAGES[@]}"
   echo "== win32 build"
   cmake --preset win32 >/dev/null
   cmake --build --preset win32 -j "${JOBS:-6}" --target twincount twincount_icons
