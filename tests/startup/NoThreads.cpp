@@ -6,6 +6,6 @@
 #include <cerrno>
 
 extern "C" int pthread_create(pthread_t* /*AThread*/, const pthread_attr_t* /*AAttr*/,
-                              void* (*/*AStart*/)(void*), void* /*AArg*/) {
+                              void* (* /*AStart*/)(void*), void* /*AArg*/) {
   return EAGAIN;
 }
