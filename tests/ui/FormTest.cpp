@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,8 +21,11 @@
 #include "MainFormFixture.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
+#include "TEvent.h"
 #include "TThread.h"
+#include "TestApplication.h"
 #include "UiTestDriver.h"
+#include "VirtualWorkClock.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -291,5 +297,57 @@ TEST_F(MainFormFailingRunTest, ClosingDuringAFailingRunEndsPromptly) {
   FApp.reset();
   EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
 }
+
+// A worker the form cannot make: its creation fails inside FormCreate, as TWorkThread::Create
+// fails when the system has no thread or no event to give. The start-up ends with that error, and
+// the worker already made is joined.
+struct CreationFault {
+  const char* Name;
+  std::size_t FailingWorker;  // 0 or 1: by order of creation
+  std::function<void()> Fail;
+  const char* Message;
+};
+
+void PrintTo(const CreationFault& AFault, std::ostream* AOut) {
+  *AOut << AFault.Name;
+}
+
+class MainFormCreationFailureTest : public testing::TestWithParam<CreationFault> {
+ protected:
+  void TearDown() override { TFrmMain::SetWorkClockFactory(nullptr); }
+};
+
+TEST_P(MainFormCreationFailureTest, StartUpEndsWithTheErrorAndNoForm) {
+  const CreationFault& fault = GetParam();
+  std::size_t created = 0;
+  TFrmMain::SetWorkClockFactory([&]() -> std::unique_ptr<TWorkClock> {
+    if (created++ == fault.FailingWorker) fault.Fail();
+    return std::make_unique<testsupport::VirtualWorkClock>();
+  });
+  auto app = NewTestApplication();
+  try {
+    app->CreateForm(FrmMain);
+    ADD_FAILURE() << "the form came up without its worker";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), fault.Message);
+  }
+  EXPECT_EQ(app->MainForm(), nullptr) << "the application keeps the form that failed";
+  const auto start = Clock::now();
+  app.reset();
+  EXPECT_LT(Clock::now() - start, kDeadline) << "the worker made first was not joined";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MainFormCreationFailureTest,
+    testing::Values(CreationFault{"FirstThreadCannotBeCreated", 0,
+                                  [] {
+                                    throw EThread(
+                                        "cannot create thread: Resource temporarily unavailable");
+                                  },
+                                  "cannot create thread: Resource temporarily unavailable"},
+                    CreationFault{"SecondWorkersEventCannotBeMade", 1,
+                                  [] { throw ESyncObjectException("cannot create event"); },
+                                  "cannot create event"}),
+    [](const testing::TestParamInfo<CreationFault>& AInfo) { return AInfo.param.Name; });
 
 }  // namespace

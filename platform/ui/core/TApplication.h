@@ -57,14 +57,26 @@ class TApplication {
   ui::IconSource Icon() const;
 
   // Builds a form of class T owned by the application; AReference is set before the form's
-  // OnCreate runs. The first form created is the main form.
+  // OnCreate runs. The first form created is the main form. If the form cannot be built (its
+  // OnCreate throws, say), the exception goes on and neither AReference nor the application keeps
+  // the form, which is gone.
   template <class T>
   void CreateForm(T*& AReference) {
-    auto form = TForm::Create<T>([this, &AReference](T& AForm) {
-      AReference = &AForm;
-      if (FMainForm == nullptr) FMainForm = &AForm;
-    });
-    FForms.push_back(std::move(form));
+    T* made = nullptr;
+    try {
+      auto form = TForm::Create<T>([this, &AReference, &made](T& AForm) {
+        made = &AForm;
+        AReference = &AForm;
+        if (FMainForm == nullptr) FMainForm = &AForm;
+      });
+      FForms.push_back(std::move(form));
+    } catch (...) {
+      if (made != nullptr) {
+        if (FMainForm == made) FMainForm = nullptr;
+        AReference = nullptr;
+      }
+      throw;
+    }
   }
 
   TForm* MainForm() const { return FMainForm; }
