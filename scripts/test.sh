@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every suite: the native debug build (with the end-to-end test in a
-# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, a short
-# run of the fuzz targets, then the 32-bit Windows build and its suites under Wine. Any failure or
-# sanitizer report fails the run.
+# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, the
+# native tree again with clang (its warnings as errors) and its suites, a short run of the fuzz
+# targets, then the 32-bit Windows build and its suites under Wine. Any failure or sanitizer
+# report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -10,7 +11,7 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${T
   "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 jobs=$(nproc)
-for preset in debug tsan asan; do
+for preset in debug tsan asan clang; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
