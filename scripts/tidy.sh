@@ -10,9 +10,8 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${T
   "${FUZZ_PACKAGES[@]}" "${TIDY_PACKAGES[@]}"
 
 build=build/clang-tidy
+# Configured only: none of our files includes a generated one, so nothing needs building.
 cmake --preset clang -B "$build" -DTWINCOUNT_BUILD_BENCH=ON >/dev/null
-# Qt's generated sources (moc, resources) must exist before their users can be parsed.
-cmake --build "$build" -j "$(nproc)" >/dev/null
 mapfile -t files < <(python3 - "$PWD" "$build" <<'PY'
 import json, os, sys
 root, build = sys.argv[1:]
