@@ -73,8 +73,10 @@ long ResidentKiB() {
   long pages = 0;
   long resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    // The kernel's own two numbers; a line that does not parse counts as nothing resident.
+    // NOLINTNEXTLINE(cert-err34-c)
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
+    (void)std::fclose(f);  // read only: nothing is lost if closing fails
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
@@ -105,6 +107,8 @@ int MemoryChild(std::string_view AWhat, std::string_view AScenario) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  // glibc declares rusage's fields inside unions (one member each).
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
   std::printf("%ld %ld\n", baseline, usage.ru_maxrss);
   return 0;
 }
@@ -113,11 +117,13 @@ int MemoryChild(std::string_view AWhat, std::string_view AScenario) {
 double PeakAboveBaselineMiB(const std::string& AWhat, const std::string& AScenario) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   const std::string command = "'" + self + "' --memory-child " + AWhat + " " + AScenario;
-  FILE* child = popen(command.c_str(), "r");
+  // This very program, by its own path (quoted), with fixed arguments.
+  FILE* child = popen(command.c_str(), "r");  // NOLINT(cert-env33-c)
   if (child == nullptr) Fail("cannot start " + command);
   long baseline = 0;
   long peak = 0;
-  const bool parsed = std::fscanf(child, "%ld %ld", &baseline, &peak) == 2;
+  // The two numbers the child printed above; a line that does not parse fails the run.
+  const bool parsed = std::fscanf(child, "%ld %ld", &baseline, &peak) == 2;  // NOLINT(cert-err34-c)
   if (pclose(child) != 0 || !parsed) Fail(command + " failed");
   return static_cast<double>(peak - baseline) / 1024.0;
 }
@@ -135,16 +141,17 @@ void Register() {
   for (const int producers : {2, 8}) {
     for (const Route route : kRoutes) {
       const std::string key = Key(route, producers);
-      benchmark::RegisterBenchmark(("throughput/" + key).c_str(),
-                                   [route, producers, key](benchmark::State& AState) {
-                                     for (auto _ : AState) {
-                                       const double seconds = Flood(route, producers);
-                                       AState.SetIterationTime(seconds);
-                                       const double rate = producers * kCallsPerProducer / seconds;
-                                       AState.counters["Mcalls/s"] = rate / 1e6;
-                                       Record("throughput/" + key, rate);
-                                     }
-                                   })
+      benchmark::RegisterBenchmark(
+          ("throughput/" + key).c_str(),
+          [route, producers, key](benchmark::State& AState) {
+            for (auto _ : AState) {
+              const double seconds = Flood(route, producers);
+              AState.SetIterationTime(seconds);
+              const double rate = static_cast<double>(producers * kCallsPerProducer) / seconds;
+              AState.counters["Mcalls/s"] = rate / 1e6;
+              Record("throughput/" + key, rate);
+            }
+          })
           ->UseManualTime()
           ->Iterations(1)
           ->ReportAggregatesOnly(true)

@@ -27,15 +27,17 @@ inline double Seconds(Clock::duration ADuration) {
 
 // A wrong result must not pass as a figure: stop the whole program.
 [[noreturn]] inline void Fail(const std::string& AWhat) {
-  std::fprintf(stderr, "BENCHMARK FAILED: %s\n", AWhat.c_str());
-  std::fflush(stderr);
+  // Whether the message got out changes nothing: the program ends either way.
+  (void)std::fprintf(stderr, "BENCHMARK FAILED: %s\n", AWhat.c_str());
+  (void)std::fflush(stderr);
   std::abort();
 }
 
 // Nearest-rank percentile, AFraction in [0, 1].
 inline double Percentile(std::vector<double> AValues, double AFraction) {
   if (AValues.empty()) return 0;
-  const auto k =
+  // The product is never negative, so adding a half and truncating rounds it to nearest.
+  const auto k =  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
       static_cast<std::size_t>(AFraction * static_cast<double>(AValues.size() - 1) + 0.5);
   std::nth_element(AValues.begin(), AValues.begin() + static_cast<std::ptrdiff_t>(k),
                    AValues.end());

@@ -8,9 +8,12 @@ E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick)
 # The 32-bit Windows build and its tests under Wine (wine32 needs the i386 architecture).
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine
   wine32:i386 fonts-wine)
-# The libFuzzer targets (scripts/fuzz.sh): clang, its fuzzer and sanitizer runtimes (only
-# recommended by clang), llvm-symbolizer for the reports, python3 for the seed generator.
+# The libFuzzer targets (scripts/fuzz.sh): clang (which the clang preset builds with too), its
+# fuzzer and sanitizer runtimes (only recommended by clang), llvm-symbolizer for the reports,
+# python3 for the seed generator.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm python3)
+# clang-tidy over our sources (scripts/tidy.sh), on the clang preset's compile commands.
+TIDY_PACKAGES=(clang-tidy)
 # The Debian package (scripts/package-deb.sh): its checks, and mmdebstrap for the install test.
 PACKAGE_DEB_PACKAGES=(dpkg-dev file gzip lintian appstream desktop-file-utils mmdebstrap)
 # What the install test puts into the fresh Debian 12 root before the package: the end-to-end

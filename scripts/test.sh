@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Builds everything and runs every suite: the native debug build (with the end-to-end test in a
-# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, a short
-# run of the fuzz targets, then the 32-bit Windows build and its suites under Wine. Any failure or
-# sanitizer report fails the run.
+# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, the
+# native tree again with clang (its warnings as errors) and its suites, clang-tidy over our
+# sources (scripts/tidy.sh), a short run of the fuzz targets, then the 32-bit Windows build and
+# its suites under Wine. Any failure, sanitizer report or clang-tidy finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
-  "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+  "${E2E_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${TIDY_PACKAGES[@]}"
 
 jobs=$(nproc)
-for preset in debug tsan asan; do
+for preset in debug tsan asan clang; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== clang-tidy"
+bash scripts/tidy.sh
 bash scripts/package-deb.sh --test
 
 bash scripts/fuzz.sh 20  # the libFuzzer targets, 20 s each

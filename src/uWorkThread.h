@@ -44,6 +44,8 @@ class TWorkThread final : public TThread {
   // Stops, wakes and joins the thread (on the main thread while serving the call queue), then
   // frees the event. A run in progress stops at its next step and reports nothing.
   ~TWorkThread() override;
+  TWorkThread(const TWorkThread&) = delete;
+  TWorkThread& operator=(const TWorkThread&) = delete;
 
   // Starts one run; callable from any thread. Starts that arrive during a run give one more run.
   // A run's steps are 1 ms apart, counted from the run's start: a step's pause is what is left of

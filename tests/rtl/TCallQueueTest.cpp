@@ -61,7 +61,7 @@ class CountingWaker : public ICallQueueWaker {
 
 // A counting waker that takes a little while, so that a call is often in flight when it is
 // removed, and that notes every call it gets while the test has not marked it installed.
-class SlowWaker : public CountingWaker {
+class SlowWaker final : public CountingWaker {
  public:
   bool Wake() noexcept override {
     if (!installed.load()) late.fetch_add(1);

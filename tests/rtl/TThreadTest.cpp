@@ -28,6 +28,8 @@ class SlowlyBuiltThread final : public TThread {
     return Launch(std::unique_ptr<SlowlyBuiltThread>(new SlowlyBuiltThread()));
   }
   ~SlowlyBuiltThread() override { WaitFor(); }
+  SlowlyBuiltThread(const SlowlyBuiltThread&) = delete;
+  SlowlyBuiltThread& operator=(const SlowlyBuiltThread&) = delete;
 
   std::size_t seenSize = 0;  // written by the body, read by the owner after WaitFor
   int seenMark = 0;
@@ -182,6 +184,8 @@ class SelfFreeingThread final : public TThread {
         new SelfFreeingThread(std::move(AGone), ARelease, ASelf)));
   }
   ~SelfFreeingThread() override { FGone->SetEvent(); }
+  SelfFreeingThread(const SelfFreeingThread&) = delete;
+  SelfFreeingThread& operator=(const SelfFreeingThread&) = delete;
 
  protected:
   void Execute() override {
@@ -229,6 +233,8 @@ class ProbedSelfFreeingThread final : public TThread {
     EXPECT_EQ(owner, nullptr);
   }
   ~ProbedSelfFreeingThread() override { FGone->SetEvent(); }
+  ProbedSelfFreeingThread(const ProbedSelfFreeingThread&) = delete;
+  ProbedSelfFreeingThread& operator=(const ProbedSelfFreeingThread&) = delete;
 
   bool FreeOnTerminate() {
     try {

@@ -323,6 +323,8 @@ TEST(WorkThread, DestroyingOnTheMainThreadServesAWorkerBlockedInASend) {
   struct QueueOpen {
     QueueOpen() { TCallQueue::Initialize(); }
     ~QueueOpen() { TCallQueue::Shutdown(); }
+    QueueOpen(const QueueOpen&) = delete;
+    QueueOpen& operator=(const QueueOpen&) = delete;
   } queue;
   struct Forwarder {
     std::vector<String> shown;  // main thread only
@@ -351,15 +353,20 @@ TEST(WorkThread, DestroyingOnTheMainThreadReportsAThrowingPostedCallAndStillJoin
   struct QueueOpen {
     QueueOpen() { TCallQueue::Initialize(); }
     ~QueueOpen() { TCallQueue::Shutdown(); }
+    QueueOpen(const QueueOpen&) = delete;
+    QueueOpen& operator=(const QueueOpen&) = delete;
   } queue;
   static Guarded<std::vector<std::string>> reports;
   reports.Update([](std::vector<std::string>& AReports) { AReports.clear(); });
   struct ReporterInstalled {
+    ReporterInstalled() = default;
     rtl::TExceptionReporter previous = rtl::SetExceptionReporter([](const char*,
                                                                     const char* AWhat) {
       reports.Update([AWhat](std::vector<std::string>& AReports) { AReports.push_back(AWhat); });
     });
     ~ReporterInstalled() { rtl::SetExceptionReporter(previous); }
+    ReporterInstalled(const ReporterInstalled&) = delete;
+    ReporterInstalled& operator=(const ReporterInstalled&) = delete;
   } reporter;
   // The first message posts the throwing call; the second waits for the main thread, which must
   // have run (and survived) the throwing one first.

@@ -73,7 +73,7 @@ class TestThread {
   void Join(Clock::duration ATimeout = kDeadline) {
     if (!FThread.joinable()) return;
     if (!FDone.WaitUntil([](bool ADone) { return ADone; }, ATimeout)) {
-      std::fprintf(stderr, "a test thread did not end before its deadline\n");
+      (void)std::fprintf(stderr, "a test thread did not end before its deadline\n");
       std::abort();
     }
     FThread.join();
@@ -91,7 +91,7 @@ class Watchdog {
   Watchdog(Clock::duration ALimit, std::string AWhat)
       : FThread([this, ALimit, what = std::move(AWhat)] {
           if (!FDisarmed.WaitUntil([](bool ADisarmed) { return ADisarmed; }, ALimit)) {
-            std::fprintf(stderr, "%s: still running after its time limit\n", what.c_str());
+            (void)std::fprintf(stderr, "%s: still running after its time limit\n", what.c_str());
             std::abort();
           }
         }) {}
@@ -114,6 +114,8 @@ class BodyThread final : public TThread {
     return Launch(std::unique_ptr<BodyThread>(new BodyThread(std::move(ABody))));
   }
   ~BodyThread() override { WaitFor(); }  // joins before FBody goes
+  BodyThread(const BodyThread&) = delete;
+  BodyThread& operator=(const BodyThread&) = delete;
 
  protected:
   void Execute() override { FBody(*this); }

@@ -936,9 +936,9 @@ void ExpectTheLayoutsApplied(TForm& AForm) {
 }
 
 struct RelyCase {
-  const char* object;  // a control's name; "" for the form
-  const char* objectClass;
-  const char* property;
+  const char* object = nullptr;  // a control's name; "" for the form
+  const char* objectClass = nullptr;
+  const char* property = nullptr;
   TLayoutValue value;
 };
 

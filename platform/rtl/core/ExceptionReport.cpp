@@ -9,7 +9,8 @@ namespace rtl {
 namespace {
 
 void ReportToStderr(const char* AWhere, const char* AWhat) {
-  std::fprintf(stderr, "%s: unhandled exception: %s\n", AWhere, AWhat);
+  // A failed write has nowhere else to be reported.
+  (void)std::fprintf(stderr, "%s: unhandled exception: %s\n", AWhere, AWhat);
 }
 
 std::atomic<TExceptionReporter> TheReporter{&ReportToStderr};

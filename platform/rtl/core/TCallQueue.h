@@ -122,7 +122,7 @@ class TCallQueue {
     }
     using Call = callqueue_detail::PostedCall<std::decay_t<F>>;
     auto call = std::make_unique<Call>(std::decay_t<F>(std::forward<F>(AProc)));
-    if (Push(call.get())) call.release();  // the queue owns it now; else it is discarded here
+    if (Push(call.get())) (void)call.release();  // the queue owns it now; else it is discarded here
   }
   static void Send(TThreadProcedure AProc);
 

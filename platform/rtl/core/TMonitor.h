@@ -25,7 +25,8 @@ class TMonitor {
   class Lock {
    public:
     explicit Lock(const void* AObject) : FObject(AObject) { Enter(FObject); }
-    ~Lock() { Exit(FObject); }
+    // Exit throws only for a thread that does not hold the monitor, and this one entered it.
+    ~Lock() { Exit(FObject); }  // NOLINT(bugprone-exception-escape)
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 

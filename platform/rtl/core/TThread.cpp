@@ -24,11 +24,12 @@ void TThread::AbortDestroyedWhileRunning() const {
   int status = 0;
   char* demangled = abi::__cxa_demangle(FClassName, nullptr, nullptr, &status);
   if (status == 0 && demangled != nullptr) name = demangled;  // never freed: the process ends
-  std::fprintf(stderr,
-               "TThread: a %s was destroyed while its body was still running; its class must "
-               "stop and join the thread in its own destructor\n",
-               name);
-  std::fflush(stderr);
+  // Whether the message got out changes nothing: the process ends either way.
+  (void)std::fprintf(stderr,
+                     "TThread: a %s was destroyed while its body was still running; its class must "
+                     "stop and join the thread in its own destructor\n",
+                     name);
+  (void)std::fflush(stderr);
   std::abort();
 }
 

@@ -95,7 +95,7 @@ class TThread {
     const bool selfFreeing = AThread->FreeOnTerminate();
     static_cast<TThread*>(AThread.get())->FClassName = typeid(*AThread).name();
     static_cast<TThread*>(AThread.get())->Start();
-    if (selfFreeing) AThread.release();  // the thread owns itself now
+    if (selfFreeing) (void)AThread.release();  // the thread owns itself now
     return AThread;
   }
 

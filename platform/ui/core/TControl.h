@@ -13,6 +13,8 @@ class TForm;
 class TControl : public TObject {
  public:
   ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
 
   const String& Name() const { return FName; }
   TForm* Owner() const { return FOwner; }

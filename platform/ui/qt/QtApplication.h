@@ -13,6 +13,8 @@ class QtApplication : public ui::NativeApplication {
  public:
   QtApplication() = default;
   ~QtApplication() override;
+  QtApplication(const QtApplication&) = delete;
+  QtApplication& operator=(const QtApplication&) = delete;
 
   void Initialize() override;
   void SetProgramIdentity(std::string_view AName, std::string_view AVersion,

@@ -55,7 +55,7 @@ QPalette::ColorRole SystemColorRole(unsigned AIndex, QPalette::ColorGroup& AGrou
 
 QColor ToQColor(TColor AColor, const QPalette& APalette) {
   if (IsSystemColor(AColor)) {
-    QPalette::ColorGroup group;
+    QPalette::ColorGroup group = QPalette::Active;
     const QPalette::ColorRole role = SystemColorRole(AColor & 0xFF, group);
     return APalette.color(group, role);
   }

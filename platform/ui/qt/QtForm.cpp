@@ -58,6 +58,8 @@ void QtForm::SetIcon(const IconSource& AIcon) {
   QIcon icon;
   for (const std::string_view bytes : AIcon.Images) {
     QPixmap pixmap;
+    // Qt reads the bytes as unsigned char, which may alias any object.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     if (pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                             static_cast<uint>(bytes.size()))) {
       icon.addPixmap(pixmap);
