@@ -29,14 +29,19 @@ std::string ExecutableName(const char* AArgv0) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// getenv races only setenv, and nothing in this process changes its environment.
+const char* Environment(const char* AName) {
+  return std::getenv(AName);  // NOLINT(concurrency-mt-unsafe): see above
+}
+
 bool IsSet(const char* AName) {
-  const char* value = std::getenv(AName);
+  const char* value = Environment(AName);
   return value != nullptr && *value != '\0';
 }
 
 // Qt's default platform needs a display; without one, QApplication's constructor aborts.
 bool NoDisplayForDefaultPlatform() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* platform = Environment("QT_QPA_PLATFORM");
   const std::string_view name = platform != nullptr ? platform : "";
   const bool needsDisplay = name.empty() || name.starts_with("xcb") || name.starts_with("wayland");
   return needsDisplay && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
@@ -45,6 +50,7 @@ bool NoDisplayForDefaultPlatform() {
 // While QApplication comes up, Qt's messages wait here: a platform that fails to load ends in
 // qFatal, which becomes the one line; the warnings before it say why. Once up, they go on.
 std::string TheExecutable;
+std::string TheDisplay;  // DISPLAY as the process started with it
 QStringList TheStartupMessages;
 QtMessageHandler ThePreviousHandler = nullptr;
 
@@ -55,10 +61,9 @@ void StartupMessageHandler(QtMsgType AType, const QMessageLogContext& /*AContext
     return;
   }
   const QString cause = TheStartupMessages.isEmpty() ? AMessage : TheStartupMessages.first();
-  const char* display = std::getenv("DISPLAY");
-  std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s): %s; %s\n", TheExecutable.c_str(),
-               display != nullptr ? display : "", qPrintable(cause), kWhatToDo);
-  std::fflush(stderr);
+  (void)std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s): %s; %s\n",
+                     TheExecutable.c_str(), TheDisplay.c_str(), qPrintable(cause), kWhatToDo);
+  (void)std::fflush(stderr);
   std::_Exit(EXIT_FAILURE);  // as qFatal would end it, but without the core dump
 }
 
@@ -78,9 +83,11 @@ void ReportStartFailure(const QString& AWhat) {
 
 int main(int argc, char** argv) {
   TheExecutable = ExecutableName(argc > 0 ? argv[0] : nullptr);
+  const char* display = Environment("DISPLAY");
+  TheDisplay = display != nullptr ? display : "";
   if (NoDisplayForDefaultPlatform()) {
-    std::fprintf(stderr, "%s: no display: DISPLAY and WAYLAND_DISPLAY are unset; %s\n",
-                 TheExecutable.c_str(), kWhatToDo);
+    (void)std::fprintf(stderr, "%s: no display: DISPLAY and WAYLAND_DISPLAY are unset; %s\n",
+                       TheExecutable.c_str(), kWhatToDo);
     return EXIT_FAILURE;
   }
   ThePreviousHandler = qInstallMessageHandler(&StartupMessageHandler);
