@@ -320,12 +320,7 @@ TEST(WorkThread, DestroyingARunningWorkerStopsItPromptlyWithoutAStatusOrAnotherR
 // form's post theirs): the worker's destructor on the main thread must serve it instead of waiting
 // for a thread that waits for it.
 TEST(WorkThread, DestroyingOnTheMainThreadServesAWorkerBlockedInASend) {
-  struct QueueOpen {
-    QueueOpen() { TCallQueue::Initialize(); }
-    ~QueueOpen() { TCallQueue::Shutdown(); }
-    QueueOpen(const QueueOpen&) = delete;
-    QueueOpen& operator=(const QueueOpen&) = delete;
-  } queue;
+  const CallQueueScope queue;
   struct Forwarder {
     std::vector<String> shown;  // main thread only
     Guarded<int> sending;
@@ -350,12 +345,7 @@ TEST(WorkThread, DestroyingOnTheMainThreadServesAWorkerBlockedInASend) {
 // A posted call that throws while the main thread joins a worker: the join reports it, as the
 // message loop would, and goes on serving until the worker has ended.
 TEST(WorkThread, DestroyingOnTheMainThreadReportsAThrowingPostedCallAndStillJoins) {
-  struct QueueOpen {
-    QueueOpen() { TCallQueue::Initialize(); }
-    ~QueueOpen() { TCallQueue::Shutdown(); }
-    QueueOpen(const QueueOpen&) = delete;
-    QueueOpen& operator=(const QueueOpen&) = delete;
-  } queue;
+  const CallQueueScope queue;
   static Guarded<std::vector<std::string>> reports;
   reports.Update([](std::vector<std::string>& AReports) { AReports.clear(); });
   struct ReporterInstalled {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "TCallQueue.h"
 #include "TThread.h"
 
 namespace testsupport {
@@ -105,6 +106,15 @@ class Watchdog {
  private:
   Guarded<bool> FDisarmed;
   std::thread FThread;
+};
+
+// The call queue open, with the calling thread as its main thread, for one scope.
+class CallQueueScope {
+ public:
+  CallQueueScope() { TCallQueue::Initialize(); }
+  ~CallQueueScope() { TCallQueue::Shutdown(); }
+  CallQueueScope(const CallQueueScope&) = delete;
+  CallQueueScope& operator=(const CallQueueScope&) = delete;
 };
 
 // A thread object that runs a given body, made through Launch like every thread of the program.
