@@ -209,17 +209,77 @@ class Session:
         self.run("xdotool", *args)
 
 
+def read_line(fd, timeout):
+    """One line from a descriptor, or what came before the deadline."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while b"\n" not in data:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        chunk = os.read(fd, 256)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode(errors="replace").strip()
+
+
+class SessionBus:
+    """A D-Bus session bus of the test's own, listening in its folder, ended with it.
+
+    Without one, a program that finds no DBUS_SESSION_BUS_ADDRESS autolaunches a bus through
+    dbus-launch where that is installed: the result would depend on the desktop packages on the
+    machine, and the bus would outlive the test. Where dbus-daemon is missing the address points
+    at a socket that does not exist, so that nothing is autolaunched either: a program then runs
+    as it does on a desktop without a bus."""
+
+    def __init__(self, folder, name="bus"):
+        self.proc = None
+        self.address = f"unix:path={os.path.join(folder, name)}"
+        if not shutil.which("dbus-daemon"):
+            note("no dbus-daemon: the session has no bus")
+            return
+        rfd, wfd = os.pipe()
+        try:
+            self.proc = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 f"--address={self.address}", f"--print-address={wfd}"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                pass_fds=(wfd,), preexec_fn=die_with_parent)
+            os.close(wfd)
+            wfd = -1
+            printed = read_line(rfd, START_DEADLINE)
+        finally:
+            os.close(rfd)
+            if wfd >= 0:
+                os.close(wfd)
+        if not printed.startswith("unix:"):
+            self.close()
+            raise Failure("dbus-daemon did not report its address")
+        self.address = printed
+
+    @property
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def close(self):
+        stop_process(self.proc)
+
+
 class XSession(Session):
-    """A private Xvfb, optionally with openbox, torn down on exit whatever happens."""
+    """A private Xvfb, optionally with openbox, and a private session bus, torn down on exit
+    whatever happens."""
 
     def __init__(self, wm="openbox"):
         super().__init__()
         self.wm = wm
         self.xvfb = None
         self.wm_proc = None
+        self.bus = None
 
     def _open(self):
         self._start_xvfb()
+        self.bus = SessionBus(self.tmp)
         env = dict(os.environ)
         for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SESSION_MANAGER"):
             env.pop(var, None)
@@ -227,6 +287,7 @@ class XSession(Session):
             DISPLAY=self.display,
             QT_QPA_PLATFORM="xcb",
             XDG_RUNTIME_DIR=self.tmp,
+            DBUS_SESSION_BUS_ADDRESS=self.bus.address,
             QT_SCALE_FACTOR="1",
             QT_AUTO_SCREEN_SCALE_FACTOR="0",
         )
@@ -240,6 +301,8 @@ class XSession(Session):
             self.conn.close()
             self.conn = None
         stop_process(self.wm_proc)
+        if self.bus:
+            self.bus.close()
         stop_process(self.xvfb)
         super().__exit__(*exc)
 
@@ -254,7 +317,7 @@ class XSession(Session):
                     preexec_fn=die_with_parent)
             os.close(wfd)
             wfd = -1
-            number = self._read_line(rfd, START_DEADLINE)
+            number = read_line(rfd, START_DEADLINE)
         finally:
             os.close(rfd)
             if wfd >= 0:
@@ -277,25 +340,12 @@ class XSession(Session):
                     ["openbox", "--sm-disable", "--startup", f"sh -c 'echo ready > {fifo}'"],
                     env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                     preexec_fn=die_with_parent)
-            if self._read_line(fd, START_DEADLINE) != "ready":
+            if read_line(fd, START_DEADLINE) != "ready":
                 raise Failure(f"openbox did not start: {self.tail('openbox.log')}")
         finally:
             os.close(fd)
         note("openbox running")
 
-    @staticmethod
-    def _read_line(fd, timeout):
-        deadline = time.monotonic() + timeout
-        data = b""
-        while b"\n" not in data:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                break
-            chunk = os.read(fd, 256)
-            if not chunk:
-                break
-            data += chunk
-        return data.decode(errors="replace").strip()
 
 
 class Program:
