@@ -4,7 +4,7 @@
 
 const TFormClass& TFrmBase::ClassInfo() {
   static const TFormClass info =
-      TFormClass("TFrmBase", "TFRMBASE", nullptr).Control<&TFrmBase::memMsg>("memMsg");
+      TFormClass("TFrmBase", "TFRMBASE", nullptr).Control<&TFrmBase::memMsg>("memMsg", u"Messages");
   return info;
 }
 

@@ -35,7 +35,7 @@ void TFrmMain::SetWorkClockFactory(TWorkClockFactory AFactory) {
 const TFormClass& TFrmMain::ClassInfo() {
   static const TFormClass info = TFormClass("TFrmMain", "TFRMMAIN", &TFrmBase::ClassInfo())
                                      .Control<&TFrmMain::btnCount>("btnCount")
-                                     .Control<&TFrmMain::edtNum>("edtNum")
+                                     .Control<&TFrmMain::edtNum>("edtNum", u"Number")
                                      .Handler<&TFrmMain::btnCountClick>("btnCountClick")
                                      .Handler<&TFrmMain::FormCreate>("FormCreate")
                                      .Handler<&TFrmMain::FormDestroy>("FormDestroy");

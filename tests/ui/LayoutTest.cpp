@@ -338,7 +338,7 @@ class TTestForm : public TTestBase {
   static const TFormClass& ClassInfo() {
     static const TFormClass info = TFormClass("TTestForm", "TTESTFORM", &TTestBase::ClassInfo())
                                        .Control<&TTestForm::btnGo>("btnGo")
-                                       .Control<&TTestForm::edtName>("edtName")
+                                       .Control<&TTestForm::edtName>("edtName", u"Your name")
                                        .Handler<&TTestForm::GoClick>("GoClick")
                                        .Handler<&TTestForm::Stopped>("Stopped");
     return info;
@@ -487,6 +487,10 @@ TEST_F(LayoutLoader, DerivedLayoutAddsReopensAndReplaces) {
   EXPECT_EQ(button.TabOrder(), 2);
   EXPECT_EQ(form->edtName->Text(), u"h\u00e9llo");
   EXPECT_EQ(form->edtName->TabOrder(), 1);
+  // What the class publishes for screen readers; none: the toolkit's own (the button's caption).
+  EXPECT_EQ(form->edtName->AccessibleName(), u"Your name");
+  EXPECT_EQ(form->btnGo->AccessibleName(), u"");
+  EXPECT_EQ(form->memLog->AccessibleName(), u"");
 
   // Handlers reach the form's own members.
   form->btnGo->Click();
@@ -989,6 +993,17 @@ TEST_F(ProgramLayouts, MainFormKeepsWhatUsersRelyOn) {
     }
     EXPECT_EQ(Dump(row->observe({*form, control, c.value})), Dump(c.value)) << what;
   }
+}
+
+// What a screen reader speaks for each control: the text boxes show no name of their own, the
+// button's caption says what it is.
+TEST_F(ProgramLayouts, ControlsCarryTheNamesScreenReadersSpeak) {
+  const TFormPtr<TFrmMain> form = TForm::Create<TFrmMain>();
+  EXPECT_EQ(form->edtNum->AccessibleName(), u"Number");
+  EXPECT_EQ(form->memMsg->AccessibleName(), u"Messages");
+  EXPECT_EQ(form->btnCount->AccessibleName(), u"") << "its caption, \"Count\", is its name";
+  const TFormPtr<TFrmBase> base = TForm::Create<TFrmBase>();
+  EXPECT_EQ(base->memMsg->AccessibleName(), u"Messages") << "published by the base form";
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ class NativeControl {
   virtual void SetEnabled(bool AEnabled) = 0;
   virtual bool Enabled() const = 0;
   virtual bool Focused() const = 0;
+  // The name screen readers speak for the control (Qt: its accessible name; Win32: the name of
+  // its client object through Active Accessibility). Empty: the toolkit's own, such as a
+  // button's caption.
+  virtual void SetAccessibleName(const String& AName) = 0;
+  virtual String AccessibleName() const = 0;
 };
 
 enum class ScrollBars { None, Horizontal, Vertical, Both };

@@ -36,6 +36,12 @@ class TControl : public TObject {
   void SetEnabled(bool AValue) { FNative->SetEnabled(AValue); }
   bool Focused() const { return FNative->Focused(); }
 
+  // What a screen reader calls the control, for one whose text does not say what it is (a text
+  // box, a log); empty, the default: the toolkit's own, such as a button's caption. Its role
+  // (text box, button) comes with its class; a form's own name is its caption.
+  String AccessibleName() const { return FNative->AccessibleName(); }
+  void SetAccessibleName(const String& AValue) { FNative->SetAccessibleName(AValue); }
+
   ui::NativeControl& Native() const { return *FNative; }
 
  protected:

@@ -285,7 +285,11 @@ class TPlanner {
     }
     // Once, after every layout: a re-opened control is still one field.
     for (std::size_t i = 0; i < FControls.size(); ++i) {
-      AClass.FindControl(FControls[i].Name)->Bind(FForm, controls[i]);
+      const TPublishedControl& published = *AClass.FindControl(FControls[i].Name);
+      published.Bind(FForm, controls[i]);
+      if (!published.AccessibleName.empty()) {
+        controls[i]->SetAccessibleName(published.AccessibleName);
+      }
     }
   }
 

@@ -7,7 +7,8 @@
 // controls, re-opens inherited ones (same name, same class) to replace some of their properties,
 // and replaces form properties; its object name becomes the form's Name. Every control and
 // handler a layout names must be published by its class chain (TFormClass), with the class the
-// layout gives. Once every layout is applied, each control is bound to its published field.
+// layout gives. Once every layout is applied, each control is bound to its published field and
+// takes the accessible name its class publishes for it, if any.
 //
 // All layouts are read and checked before the form is touched, so a bad layout leaves the form
 // as it was: no controls, no handlers.

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "String.h"
 #include "TObject.h"
 
 class TForm;
@@ -26,6 +27,7 @@ struct TPublishedControl {
   std::string Name;
   TControlClass Class;
   void (*Bind)(TForm& AForm, TControl* AControl);
+  String AccessibleName;  // empty: the toolkit's own (a button's caption)
 };
 
 struct TPublishedHandler {
@@ -41,14 +43,16 @@ class TFormClass {
         FResourceName(std::move(AResourceName)),
         FParent(AParent) {}
 
+  // AAccessibleName: see TControl::SetAccessibleName.
   template <auto AField>
-  TFormClass& Control(std::string AName) {
+  TFormClass& Control(std::string AName, String AAccessibleName = {}) {
     using Form = MemberOwner<decltype(AField)>;
     using Control = std::remove_pointer_t<MemberType<decltype(AField)>>;
-    FControls.push_back(
-        {std::move(AName), ClassOf<Control>(), [](TForm& AForm, TControl* AControl) {
-           static_cast<Form&>(AForm).*AField = static_cast<Control*>(AControl);
-         }});
+    FControls.push_back({std::move(AName), ClassOf<Control>(),
+                         [](TForm& AForm, TControl* AControl) {
+                           static_cast<Form&>(AForm).*AField = static_cast<Control*>(AControl);
+                         },
+                         std::move(AAccessibleName)});
     return *this;
   }
 

@@ -1,5 +1,7 @@
 #include "QtControl.h"
 
+#include "QtConvert.h"
+
 namespace ui::qt {
 
 QtControl::QtControl(QWidget* AWidget) : FWidget(AWidget) {
@@ -29,6 +31,15 @@ bool QtControl::Enabled() const {
 
 bool QtControl::Focused() const {
   return FWidget && FWidget->hasFocus();
+}
+
+// Empty gives the widget's own name back: a button's text.
+void QtControl::SetAccessibleName(const String& AName) {
+  if (FWidget) FWidget->setAccessibleName(ToQString(AName));
+}
+
+String QtControl::AccessibleName() const {
+  return FWidget ? FromQString(FWidget->accessibleName()) : String();
 }
 
 }  // namespace ui::qt

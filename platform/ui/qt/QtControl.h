@@ -21,6 +21,8 @@ class QtControl : public virtual ui::NativeControl {
   void SetEnabled(bool AEnabled) override;
   bool Enabled() const override;
   bool Focused() const override;
+  void SetAccessibleName(const String& AName) override;
+  String AccessibleName() const override;
 
  protected:
   // AWidget already has the form's window as its parent.

@@ -24,6 +24,8 @@ class Win32Control : public virtual ui::NativeControl {
   void SetEnabled(bool AEnabled) override;
   bool Enabled() const override;
   bool Focused() const override;
+  void SetAccessibleName(const String& AName) override { FAccessibleName = AName; }
+  String AccessibleName() const override { return FAccessibleName; }
 
   // From the form: a WM_COMMAND notification of this control.
   virtual void HandleCommand(WORD /*ACode*/) {}
@@ -47,6 +49,7 @@ class Win32Control : public virtual ui::NativeControl {
   int FId;
   HWND FHandle = nullptr;
   ui::Bounds FBounds;
+  String FAccessibleName;
 };
 
 }  // namespace ui::win32
