@@ -1,7 +1,10 @@
 // The Win32 backend on real windows: geometry and fonts at the screen's DPI, the log's line rules
-// (drawn and held), keyboard navigation, the close request, and the call queue's pump.
+// (drawn and held), keyboard navigation, what screen readers get, the close request, and the
+// call queue's pump.
 
 #include <gtest/gtest.h>
+
+#include <oleacc.h>
 
 #include <chrono>
 #include <cwchar>
@@ -17,6 +20,7 @@
 #include "TApplication.h"
 #include "TButton.h"
 #include "TCallQueue.h"
+#include "TEdit.h"
 #include "TThread.h"
 #include "UiTestDriver.h"
 #include "Win32Application.h"
@@ -262,6 +266,92 @@ TEST_F(Win32BackendTest, LogKeepsTextTabOrderAndFontWhenItsScrollBarsChange) {
             SendMessageW(HandleOf(*Form->btnCount), WM_GETFONT, 0, 0));
   memo.Lines()->Add(String(40000, u'x'));  // still no text limit
   EXPECT_EQ((*memo.Lines())[2].size(), 40000u);
+}
+
+// Wine's proxies fall short of Windows' in places (see below).
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// What a screen reader gets for a window through Active Accessibility, as the client of another
+// process would ask for it.
+struct Spoken {
+  HRESULT found = E_FAIL;  // of AccessibleObjectFromWindow
+  String name;             // empty: none
+  LONG role = 0;
+  String value;
+};
+
+Spoken SpokenAs(HWND AWindow, LONG AObject = OBJID_CLIENT) {
+  Spoken spoken;
+  IAccessible* object = nullptr;
+  spoken.found = AccessibleObjectFromWindow(AWindow, static_cast<DWORD>(AObject), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object));
+  if (FAILED(spoken.found) || object == nullptr) return spoken;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  const auto take = [](BSTR AText, String& AOut) {
+    if (AText == nullptr) return;
+    AOut = FromWide(AText, SysStringLen(AText));
+    SysFreeString(AText);
+  };
+  BSTR text = nullptr;
+  if (object->get_accName(self, &text) == S_OK) take(text, spoken.name);
+  text = nullptr;
+  if (object->get_accValue(self, &text) == S_OK) take(text, spoken.value);
+  VARIANT role;
+  VariantInit(&role);
+  if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4) spoken.role = role.lVal;
+  VariantClear(&role);
+  object->Release();
+  return spoken;
+}
+
+TEST_F(Win32BackendTest, ScreenReadersGetEachControlsRoleNameAndText) {
+  // Wine's BUTTON proxy answers ROLE_SYSTEM_CLIENT where Windows' says push button.
+  const LONG buttonRole = UnderWine() ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_PUSHBUTTON;
+  const struct {
+    const char* what;
+    HWND window;
+    String name;
+    LONG role;
+    String value;
+  } expected[] = {
+      {"the form's client area, named by its caption", Window, u"FrmMain", ROLE_SYSTEM_CLIENT, u""},
+      {"the number box", HandleOf(*Form->edtNum), u"Number", ROLE_SYSTEM_TEXT, u"100"},
+      {"the button, named by its caption", HandleOf(*Form->btnCount), u"Count", buttonRole, u""},
+      {"the log", HandleOf(*Form->memMsg), u"Messages", ROLE_SYSTEM_TEXT, u"memMsg\r\n"},
+  };
+  for (const auto& e : expected) {
+    const Spoken spoken = SpokenAs(e.window);
+    ASSERT_EQ(spoken.found, S_OK) << e.what;
+    EXPECT_EQ(spoken.name, e.name) << e.what;
+    EXPECT_EQ(spoken.role, e.role) << e.what;
+    EXPECT_EQ(spoken.value, e.value) << e.what;
+  }
+  // The window object itself (title bar, frame): Wine's proxy answers none of it.
+  if (!UnderWine()) {
+    const Spoken frame = SpokenAs(Window, OBJID_WINDOW);
+    EXPECT_EQ(frame.name, u"FrmMain");
+    EXPECT_EQ(frame.role, ROLE_SYSTEM_WINDOW);
+  }
+}
+
+TEST_F(Win32BackendTest, AccessibleNameOutlivesTheLogsNewWindowAndEmptyGivesTheSystemsBack) {
+  TMemo& memo = *Form->memMsg;
+  memo.SetScrollBars(ui::ScrollBars::Both);  // a new window under the same control
+  EXPECT_EQ(SpokenAs(HandleOf(memo)).name, u"Messages");
+  memo.Lines()->Add(u"second");
+  EXPECT_EQ(SpokenAs(HandleOf(memo)).value, u"memMsg\r\nsecond\r\n") << "the text as it is now";
+
+  TEdit& edit = *Form->edtNum;
+  edit.SetAccessibleName(u"");
+  const Spoken unnamed = SpokenAs(HandleOf(edit));
+  EXPECT_EQ(unnamed.name, u"") << "a text box with no label has no name of its own";
+  EXPECT_EQ(unnamed.role, ROLE_SYSTEM_TEXT);
 }
 
 struct ClickCounter {

@@ -1,6 +1,7 @@
 #include "Win32Application.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -51,6 +52,10 @@ void Win32Application::Initialize() {
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QueueWindowProc));
   FQueueWindow = window;
+  // A single-threaded apartment: screen readers reach the controls' accessible objects through
+  // COM, and this thread's message loop serves their calls. S_FALSE (initialised already) also
+  // counts, and is balanced in Finalize.
+  FComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   TCallQueue::InstallWaker(*this);  // wakes at once for a call posted before
 }
 
@@ -86,6 +91,10 @@ void Win32Application::Finalize() {
     SetWindowLongPtrW(FQueueWindow, GWLP_USERDATA, 0);
     DestroyWindow(FQueueWindow);
     FQueueWindow = nullptr;
+  }
+  if (FComInitialized) {
+    CoUninitialize();
+    FComInitialized = false;
   }
 }
 

@@ -61,6 +61,7 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   // a posting thread always finds the window.
   HWND FQueueWindow = nullptr;
   bool FResumePosted = false;
+  bool FComInitialized = false;  // Initialize to Finalize
   std::vector<Win32Memo*> FHeldMemos;
   std::vector<Win32Form*> FForms;
 };

@@ -1,8 +1,11 @@
 #include "Win32Control.h"
 
+#include <commctrl.h>
+
 #include <stdexcept>
 
 #include "Win32Form.h"
+#include "Win32NamedAccessible.h"
 
 namespace ui::win32 {
 
@@ -20,13 +23,42 @@ Win32Control::~Win32Control() {
   if (FHandle != nullptr && IsWindow(FHandle)) DestroyWindow(FHandle);
 }
 
-HWND Win32Control::CreateChild(DWORD AStyle, DWORD AExStyle) const {
+HWND Win32Control::CreateChild(DWORD AStyle, DWORD AExStyle) {
   const UINT dpi = FForm.Dpi();
-  return CreateWindowExW(AExStyle, FClassName, L"", WS_CHILD | WS_VISIBLE | AStyle,
-                         Scale(FBounds.left, dpi), Scale(FBounds.top, dpi),
-                         Scale(FBounds.width, dpi), Scale(FBounds.height, dpi), FForm.Handle(),
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)),
-                         GetModuleHandleW(nullptr), nullptr);
+  HWND created = CreateWindowExW(AExStyle, FClassName, L"", WS_CHILD | WS_VISIBLE | AStyle,
+                                 Scale(FBounds.left, dpi), Scale(FBounds.top, dpi),
+                                 Scale(FBounds.width, dpi), Scale(FBounds.height, dpi),
+                                 FForm.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (created != nullptr) {
+    SetWindowSubclass(created, &SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
+  return created;
+}
+
+// The window goes before this object does (the destructor and Recreate destroy it).
+LRESULT CALLBACK Win32Control::SubclassProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
+                                            LPARAM ALParam, UINT_PTR /*AId*/, DWORD_PTR AControl) {
+  switch (AMessage) {
+    case WM_GETOBJECT: {
+      const auto* self = reinterpret_cast<const Win32Control*>(AControl);
+      // The object id travels as a DWORD in the LPARAM.
+      if (static_cast<DWORD>(ALParam) == static_cast<DWORD>(OBJID_CLIENT) &&
+          !self->FAccessibleName.empty()) {
+        if (const LRESULT named =
+                Win32NamedAccessible::Answer(AWindow, AWParam, self->FAccessibleName)) {
+          return named;
+        }
+      }
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(AWindow, &SubclassProc, 0);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(AWindow, AMessage, AWParam, ALParam);
 }
 
 void Win32Control::Recreate(DWORD AStyle, DWORD AExStyle) {

@@ -24,6 +24,8 @@ class Win32Control : public virtual ui::NativeControl {
   void SetEnabled(bool AEnabled) override;
   bool Enabled() const override;
   bool Focused() const override;
+  // Screen readers get it as the name of the control's client object (WM_GETOBJECT); empty: the
+  // system's own.
   void SetAccessibleName(const String& AName) override { FAccessibleName = AName; }
   String AccessibleName() const override { return FAccessibleName; }
 
@@ -42,7 +44,11 @@ class Win32Control : public virtual ui::NativeControl {
   virtual void PrepareWindow(HWND /*AWindow*/) {}
 
  private:
-  HWND CreateChild(DWORD AStyle, DWORD AExStyle) const;
+  // A window of the control, subclassed so that it answers accessibility requests with its
+  // accessible name (SubclassProc).
+  HWND CreateChild(DWORD AStyle, DWORD AExStyle);
+  static LRESULT CALLBACK SubclassProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam,
+                                       UINT_PTR AId, DWORD_PTR AControl);
 
   Win32Form& FForm;
   const wchar_t* FClassName;

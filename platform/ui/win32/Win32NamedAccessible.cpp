@@ -1,0 +1,167 @@
+#include "Win32NamedAccessible.h"
+
+#include <new>
+
+namespace ui::win32 {
+
+LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String& AName) {
+  IAccessible* standard = nullptr;
+  // Makes the system's object directly: AccessibleObjectFromWindow would ask this window again.
+  if (FAILED(CreateStdAccessibleObject(AWindow, OBJID_CLIENT, IID_IAccessible,
+                                       reinterpret_cast<void**>(&standard))) ||
+      standard == nullptr) {
+    return 0;
+  }
+  auto* named = new (std::nothrow) Win32NamedAccessible(standard, AName);
+  if (named == nullptr) {
+    standard->Release();
+    return 0;
+  }
+  // The result holds its own reference, which the client's ObjectFromLresult takes over.
+  const LRESULT result = LresultFromObject(IID_IAccessible, AWParam, named);
+  named->Release();
+  return result > 0 ? result : 0;
+}
+
+Win32NamedAccessible::Win32NamedAccessible(IAccessible* AStandard, const String& AName)
+    : FStandard(AStandard), FName(AName) {}
+
+Win32NamedAccessible::~Win32NamedAccessible() {
+  FStandard->Release();
+}
+
+bool Win32NamedAccessible::IsSelf(const VARIANT& AChild) {
+  return AChild.vt == VT_I4 && AChild.lVal == CHILDID_SELF;
+}
+
+HRESULT Win32NamedAccessible::QueryInterface(REFIID AIid, void** AObject) {
+  if (AObject == nullptr) return E_POINTER;
+  if (IsEqualIID(AIid, IID_IUnknown) || IsEqualIID(AIid, IID_IDispatch) ||
+      IsEqualIID(AIid, IID_IAccessible)) {
+    *AObject = static_cast<IAccessible*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return FStandard->QueryInterface(AIid, AObject);
+}
+
+ULONG Win32NamedAccessible::AddRef() {
+  return ++FReferences;
+}
+
+ULONG Win32NamedAccessible::Release() {
+  const ULONG left = --FReferences;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT Win32NamedAccessible::GetTypeInfoCount(UINT* ACount) {
+  return FStandard->GetTypeInfoCount(ACount);
+}
+
+HRESULT Win32NamedAccessible::GetTypeInfo(UINT AIndex, LCID ALocale, ITypeInfo** AInfo) {
+  return FStandard->GetTypeInfo(AIndex, ALocale, AInfo);
+}
+
+HRESULT Win32NamedAccessible::GetIDsOfNames(REFIID AIid, LPOLESTR* ANames, UINT ACount,
+                                            LCID ALocale, DISPID* AIds) {
+  return FStandard->GetIDsOfNames(AIid, ANames, ACount, ALocale, AIds);
+}
+
+HRESULT Win32NamedAccessible::Invoke(DISPID AId, REFIID AIid, LCID ALocale, WORD AFlags,
+                                     DISPPARAMS* AParams, VARIANT* AResult, EXCEPINFO* AException,
+                                     UINT* AArgError) {
+  return FStandard->Invoke(AId, AIid, ALocale, AFlags, AParams, AResult, AException, AArgError);
+}
+
+HRESULT Win32NamedAccessible::get_accName(VARIANT AChild, BSTR* AName) {
+  if (!IsSelf(AChild)) return FStandard->get_accName(AChild, AName);
+  if (AName == nullptr) return E_POINTER;
+  *AName = SysAllocStringLen(Wide(FName), static_cast<UINT>(FName.size()));
+  return *AName != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT Win32NamedAccessible::get_accParent(IDispatch** AParent) {
+  return FStandard->get_accParent(AParent);
+}
+
+HRESULT Win32NamedAccessible::get_accChildCount(LONG* ACount) {
+  return FStandard->get_accChildCount(ACount);
+}
+
+HRESULT Win32NamedAccessible::get_accChild(VARIANT AChild, IDispatch** AObject) {
+  return FStandard->get_accChild(AChild, AObject);
+}
+
+HRESULT Win32NamedAccessible::get_accValue(VARIANT AChild, BSTR* AValue) {
+  return FStandard->get_accValue(AChild, AValue);
+}
+
+HRESULT Win32NamedAccessible::get_accDescription(VARIANT AChild, BSTR* ADescription) {
+  return FStandard->get_accDescription(AChild, ADescription);
+}
+
+HRESULT Win32NamedAccessible::get_accRole(VARIANT AChild, VARIANT* ARole) {
+  return FStandard->get_accRole(AChild, ARole);
+}
+
+HRESULT Win32NamedAccessible::get_accState(VARIANT AChild, VARIANT* AState) {
+  return FStandard->get_accState(AChild, AState);
+}
+
+HRESULT Win32NamedAccessible::get_accHelp(VARIANT AChild, BSTR* AHelp) {
+  return FStandard->get_accHelp(AChild, AHelp);
+}
+
+HRESULT Win32NamedAccessible::get_accHelpTopic(BSTR* AHelpFile, VARIANT AChild, LONG* ATopic) {
+  return FStandard->get_accHelpTopic(AHelpFile, AChild, ATopic);
+}
+
+HRESULT Win32NamedAccessible::get_accKeyboardShortcut(VARIANT AChild, BSTR* AShortcut) {
+  return FStandard->get_accKeyboardShortcut(AChild, AShortcut);
+}
+
+HRESULT Win32NamedAccessible::get_accFocus(VARIANT* AChild) {
+  return FStandard->get_accFocus(AChild);
+}
+
+HRESULT Win32NamedAccessible::get_accSelection(VARIANT* AChildren) {
+  return FStandard->get_accSelection(AChildren);
+}
+
+HRESULT Win32NamedAccessible::get_accDefaultAction(VARIANT AChild, BSTR* AAction) {
+  return FStandard->get_accDefaultAction(AChild, AAction);
+}
+
+HRESULT Win32NamedAccessible::accSelect(LONG AFlags, VARIANT AChild) {
+  return FStandard->accSelect(AFlags, AChild);
+}
+
+HRESULT Win32NamedAccessible::accLocation(LONG* ALeft, LONG* ATop, LONG* AWidth, LONG* AHeight,
+                                          VARIANT AChild) {
+  return FStandard->accLocation(ALeft, ATop, AWidth, AHeight, AChild);
+}
+
+HRESULT Win32NamedAccessible::accNavigate(LONG ADirection, VARIANT AStart, VARIANT* AEnd) {
+  return FStandard->accNavigate(ADirection, AStart, AEnd);
+}
+
+HRESULT Win32NamedAccessible::accHitTest(LONG AX, LONG AY, VARIANT* AChild) {
+  return FStandard->accHitTest(AX, AY, AChild);
+}
+
+HRESULT Win32NamedAccessible::accDoDefaultAction(VARIANT AChild) {
+  return FStandard->accDoDefaultAction(AChild);
+}
+
+// The name is the program's; what the standard object does with a new one (nothing, for the
+// system's controls) is left to it.
+HRESULT Win32NamedAccessible::put_accName(VARIANT AChild, BSTR AName) {
+  return FStandard->put_accName(AChild, AName);
+}
+
+HRESULT Win32NamedAccessible::put_accValue(VARIANT AChild, BSTR AValue) {
+  return FStandard->put_accValue(AChild, AValue);
+}
+
+}  // namespace ui::win32
