@@ -64,6 +64,72 @@ def stop_process(proc, grace=3.0):
         proc.wait()
 
 
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_orphans():
+    """Makes this process the one that inherits what its descendants leave behind, such as the
+    daemons a D-Bus session bus starts (they fork away from the bus), so that a test can wait
+    for them to end with the session (wait_for_orphans)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise Failure(f"prctl(PR_SET_CHILD_SUBREAPER): {os.strerror(ctypes.get_errno())}")
+
+
+def _children():
+    """(pid, command name) of this process's children."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name is in parentheses and may hold anything, spaces and ')' included.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == os.getpid():
+            found.append((int(entry), name))
+    return found
+
+
+def wait_for_orphans(deadline):
+    """Once every process the test started itself has been waited for: waits until the
+    processes left to this one (see adopt_orphans) have ended too. Returns the names of those
+    still running at the deadline, which are then killed."""
+    end = time.monotonic() + deadline
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return []
+        if pid:
+            continue
+        running = _children()
+        left = end - time.monotonic()
+        if left <= 0:
+            for pid, _ in running:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                except (ProcessLookupError, ChildProcessError):
+                    pass
+            return [f"{name} ({pid})" for pid, name in running]
+        fds = []
+        try:
+            for pid, _ in running:
+                try:
+                    fds.append(os.pidfd_open(pid))
+                except ProcessLookupError:
+                    pass  # ended meanwhile: the next waitpid takes it
+            if fds and len(fds) == len(running):
+                select.select(fds, [], [], left)  # readable once that process has ended
+        finally:
+            for fd in fds:
+                os.close(fd)
+
+
 def exit_on_signals():
     """A SIGTERM (ctest's timeout) unwinds through the cleanup like an exception."""
 
@@ -231,9 +297,13 @@ class SessionBus:
     dbus-launch where that is installed: the result would depend on the desktop packages on the
     machine, and the bus would outlive the test. Where dbus-daemon is missing the address points
     at a socket that does not exist, so that nothing is autolaunched either: a program then runs
-    as it does on a desktop without a bus."""
+    as it does on a desktop without a bus.
 
-    def __init__(self, folder, name="bus"):
+    The services the bus starts on demand (the accessibility bus launcher) get env, the session's
+    display and runtime folder, and keep their desktop settings in memory: a test must never
+    switch a feature on in the user's own settings."""
+
+    def __init__(self, folder, name="bus", env=None):
         self.proc = None
         self.address = f"unix:path={os.path.join(folder, name)}"
         if not shutil.which("dbus-daemon"):
@@ -244,6 +314,7 @@ class SessionBus:
             self.proc = subprocess.Popen(
                 ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                  f"--address={self.address}", f"--print-address={wfd}"],
+                env=dict(os.environ if env is None else env, GSETTINGS_BACKEND="memory"),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 pass_fds=(wfd,), preexec_fn=die_with_parent)
             os.close(wfd)
@@ -279,18 +350,20 @@ class XSession(Session):
 
     def _open(self):
         self._start_xvfb()
-        self.bus = SessionBus(self.tmp)
         env = dict(os.environ)
-        for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SESSION_MANAGER"):
+        for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SESSION_MANAGER",
+                    "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
             env.pop(var, None)
         env.update(
             DISPLAY=self.display,
             QT_QPA_PLATFORM="xcb",
             XDG_RUNTIME_DIR=self.tmp,
-            DBUS_SESSION_BUS_ADDRESS=self.bus.address,
             QT_SCALE_FACTOR="1",
             QT_AUTO_SCREEN_SCALE_FACTOR="0",
         )
+        self.bus = SessionBus(self.tmp, env=env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.env = env
         self.conn = XConnection(self.display)
         if self.wm == "openbox":
