@@ -274,8 +274,8 @@ bool UnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// What a screen reader gets for a window through Active Accessibility, as the client of another
-// process would ask for it.
+// What a screen reader gets for a window through Active Accessibility: the object that
+// AccessibleObjectFromWindow finds (WM_GETOBJECT first, the system's standard one otherwise).
 struct Spoken {
   HRESULT found = E_FAIL;  // of AccessibleObjectFromWindow
   String name;             // empty: none

@@ -1,34 +1,33 @@
 #include "Win32NamedAccessible.h"
 
 #include <new>
+#include <utility>
 
 namespace ui::win32 {
 
-LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String& AName) {
-  IAccessible* standard = nullptr;
+LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String& AName) noexcept {
+  IAccessible* made = nullptr;
   // Makes the system's object directly: AccessibleObjectFromWindow would ask this window again.
   if (FAILED(CreateStdAccessibleObject(AWindow, OBJID_CLIENT, IID_IAccessible,
-                                       reinterpret_cast<void**>(&standard))) ||
-      standard == nullptr) {
+                                       reinterpret_cast<void**>(&made))) ||
+      made == nullptr) {
     return 0;
   }
-  auto* named = new (std::nothrow) Win32NamedAccessible(standard, AName);
-  if (named == nullptr) {
-    standard->Release();
-    return 0;
+  StandardPtr standard(made);
+  Win32NamedAccessible* named = nullptr;
+  try {
+    named = new Win32NamedAccessible(std::move(standard), AName);
+  } catch (const std::bad_alloc&) {
+    return 0;  // the system answers, without the name
   }
-  // The result holds its own reference, which the client's ObjectFromLresult takes over.
+  // The result holds a reference of its own, which the client's ObjectFromLresult takes over.
   const LRESULT result = LresultFromObject(IID_IAccessible, AWParam, named);
   named->Release();
   return result > 0 ? result : 0;
 }
 
-Win32NamedAccessible::Win32NamedAccessible(IAccessible* AStandard, const String& AName)
-    : FStandard(AStandard), FName(AName) {}
-
-Win32NamedAccessible::~Win32NamedAccessible() {
-  FStandard->Release();
-}
+Win32NamedAccessible::Win32NamedAccessible(StandardPtr AStandard, const String& AName)
+    : FStandard(std::move(AStandard)), FName(AName) {}
 
 bool Win32NamedAccessible::IsSelf(const VARIANT& AChild) {
   return AChild.vt == VT_I4 && AChild.lVal == CHILDID_SELF;

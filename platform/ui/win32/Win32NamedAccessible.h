@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include <memory>
+
 #include "Win32Support.h"
 
 namespace ui::win32 {
@@ -19,7 +21,7 @@ class Win32NamedAccessible final : public IAccessible {
   // The answer to WM_GETOBJECT for OBJID_CLIENT (AWParam as the message gave it): the standard
   // object of AWindow under AName, or 0 where it cannot be made, so that the caller lets the
   // system answer instead.
-  static LRESULT Answer(HWND AWindow, WPARAM AWParam, const String& AName);
+  static LRESULT Answer(HWND AWindow, WPARAM AWParam, const String& AName) noexcept;
 
   Win32NamedAccessible(const Win32NamedAccessible&) = delete;
   Win32NamedAccessible& operator=(const Win32NamedAccessible&) = delete;
@@ -64,13 +66,18 @@ class Win32NamedAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT AChild, BSTR AValue) override;
 
  private:
-  // Takes over the reference to AStandard; starts with one reference of its own.
-  Win32NamedAccessible(IAccessible* AStandard, const String& AName);
-  ~Win32NamedAccessible();
+  struct Releaser {
+    void operator()(IUnknown* AObject) const { AObject->Release(); }
+  };
+  using StandardPtr = std::unique_ptr<IAccessible, Releaser>;  // one reference of its own
+
+  // Starts with one reference of its own.
+  Win32NamedAccessible(StandardPtr AStandard, const String& AName);
+  ~Win32NamedAccessible() = default;
 
   static bool IsSelf(const VARIANT& AChild);
 
-  IAccessible* FStandard;  // owned: one reference, released with this object
+  StandardPtr FStandard;
   String FName;
   ULONG FReferences = 1;  // apartment-threaded: every call comes on the main thread
 };
