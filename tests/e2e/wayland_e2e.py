@@ -157,7 +157,8 @@ class WaylandProgram(h.Program):
 
     def _client_origin(self):
         x, y, w, hh = self.window
-        h.check_client_size((w, hh), self.s.scale)
+        self.client_size = (w, hh)
+        h.check_client_size(self.client_size, self.s.scale)
         return x, y
 
     def _window_label(self):

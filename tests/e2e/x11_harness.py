@@ -419,7 +419,8 @@ class Program:
         # getwindowgeometry` adds the frame's offset a second time.
         info = self.s.run("xwininfo", "-id", str(self.window)).stdout.decode()
         fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.M))
-        check_client_size((int(fields["Width"]), int(fields["Height"])), self.s.scale)
+        self.client_size = (int(fields["Width"]), int(fields["Height"]))
+        check_client_size(self.client_size, self.s.scale)
         return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
 
     def _fail_with_output(self, msg):
@@ -509,7 +510,9 @@ class Program:
 
 def check_client_size(size, scale):
     expected = scaled_rect(CLIENT_SIZE, scale)
-    if tuple(size) != expected:
+    # At a fractional scale Qt rounds a window's size after its position, so a pixel may go.
+    slack = 0 if scale == int(scale) else 1
+    if any(abs(got - want) > slack for got, want in zip(size, expected)):
         raise Failure(f"client area is {size[0]}x{size[1]}, expected {expected[0]}x{expected[1]}"
                       f" (the layout's {CLIENT_SIZE[0]}x{CLIENT_SIZE[1]} at {scale:g}x)")
 
