@@ -35,10 +35,6 @@ CONTROLS = (("edtNum", h.EDIT), ("btnCount", h.BUTTON), ("memMsg", h.LOG))
 # whole pixels at each size.
 TEXT_HEIGHT_SLACK = 0.25
 
-# Where Wine reads the screen dpi: the user's setting, and the machine's older one.
-WINE_DPI_KEYS = (r"HKCU\Control Panel\Desktop",
-                 r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
-
 LINUX_TOOLS = ("Xvfb", "xdotool", "xclip", "xwininfo", "openbox", "import")
 
 
@@ -181,28 +177,15 @@ def run_linux(program):
 def run_wine(program):
     import wine_e2e
 
-    def set_dpi(session, scale, dpi):
-        # Read by each Wine process as it starts.
-        session.scale = scale
-        for key in WINE_DPI_KEYS:
-            with open(session.log_path("reg.out"), "wb") as out:
-                code = h.subprocess.run(
-                    ["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                     str(dpi), "/f"], env=session.env, stdin=h.subprocess.DEVNULL, stdout=out,
-                    stderr=out, timeout=h.START_DEADLINE).returncode
-            if code != 0:
-                raise h.Failure(f"wine reg add {key} LogPixels={dpi} failed: "
-                                f"{session.tail('reg.out')}")
-        h.note(f"Wine at {dpi} dpi")
-
     def in_session(exe):
         try:
             return run_rows(lambda scale: h.Session(os.environ["DISPLAY"]),
-                            lambda session, tag: wine_e2e.WineProgram(session, exe, tag), set_dpi)
+                            lambda session, tag: wine_e2e.WineProgram(session, exe, tag),
+                            lambda session, scale, dpi: wine_e2e.set_dpi(session, dpi))
         finally:
             # The prefix is the session's, and the suites after this one expect 96 dpi.
             with h.Session(os.environ["DISPLAY"]) as session:
-                set_dpi(session, 1.0, 96)
+                wine_e2e.set_dpi(session, 96)
 
     return wine_e2e.dispatch(program, in_session, __file__, "--wine")
 

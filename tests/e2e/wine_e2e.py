@@ -50,6 +50,25 @@ class WineProgram(h.Program):
         super().__init__(session, ["wine", exe], tag)
 
 
+# Where Wine reads the screen's dpi: the user's setting, and the machine's older one.
+DPI_KEYS = (r"HKCU\Control Panel\Desktop",
+            r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
+
+
+def set_dpi(session, dpi):
+    """The prefix's screen dpi, which each Wine process reads as it starts; session.scale follows."""
+    for key in DPI_KEYS:
+        with open(session.log_path("reg.out"), "wb") as out:
+            code = subprocess.run(
+                ["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                 "/f"], env=session.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                timeout=h.START_DEADLINE).returncode
+        if code != 0:
+            raise h.Failure(f"wine reg add {key} LogPixels={dpi} failed: {session.tail('reg.out')}")
+    session.scale = dpi / 96
+    h.note(f"Wine at {dpi} dpi")
+
+
 def in_wine_session():
     return all(os.environ.get(v) for v in ("DISPLAY", "WINEPREFIX", "WINE_LOG_DIR"))
 
