@@ -21,13 +21,13 @@
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -92,7 +92,7 @@ class WestonTestSeat {
  private:
   static void OnCompositorDestroy(wl_listener* AListener, void* /*AData*/) {
     WestonTestSeat* self = nullptr;
-    self = wl_container_of(AListener, self, FDestroyListener);  // NOLINT: libwayland's idiom
+    self = wl_container_of(AListener, self, FDestroyListener);
     delete self;
   }
 
@@ -101,6 +101,7 @@ class WestonTestSeat {
     std::array<char, 4096> chunk{};
     const ssize_t got =
         (AMask & WL_EVENT_READABLE) != 0 ? read(self->FControlFd, chunk.data(), chunk.size()) : 0;
+    if (got < 0 && errno == EINTR) return 0;
     if (got <= 0) {
       // The test has gone: nothing more to serve.
       wl_event_source_remove(self->FControlSource);
@@ -121,8 +122,10 @@ class WestonTestSeat {
     const std::string line = AText + "\n";
     std::size_t done = 0;
     while (done < line.size()) {
-      const ssize_t put = write(FControlFd, line.data() + done, line.size() - done);
-      if (put <= 0) return;  // the test has gone
+      // No SIGPIPE: a test that has gone must not take the compositor with it.
+      const ssize_t put = send(FControlFd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
       done += static_cast<std::size_t>(put);
     }
   }
@@ -192,11 +195,9 @@ class WestonTestSeat {
   // The topmost mapped toplevel with this title.
   weston_view* FindToplevel(const std::string& ATitle) const {
     weston_layer* layer = nullptr;
-    // NOLINTBEGIN: libwayland's list macros
     wl_list_for_each(layer, &FCompositor->layer_list, link) {
       weston_view* view = nullptr;
       wl_list_for_each(view, &layer->view_list.link, layer_link.link) {
-        // NOLINTEND
         if (!weston_view_is_mapped(view) || !weston_surface_is_desktop_surface(view->surface)) {
           continue;
         }
@@ -224,7 +225,7 @@ class WestonTestSeat {
     const auto* types = static_cast<const char* const*>(ASource->mime_types.data);
     const std::size_t count = ASource->mime_types.size / sizeof(char*);
     for (std::size_t i = 0; i < count; ++i) {
-      if (AMime == types[i]) return true;  // NOLINT: a wl_array of C strings
+      if (AMime == types[i]) return true;
     }
     return false;
   }
@@ -255,7 +256,7 @@ class WestonTestSeat {
 
   static void OnSelectionChanged(wl_listener* AListener, void* /*AData*/) {
     WestonTestSeat* self = nullptr;
-    self = wl_container_of(AListener, self, FSelectionListener);  // NOLINT: libwayland's idiom
+    self = wl_container_of(AListener, self, FSelectionListener);
     if (self->FSelectionWanted && self->FSelectionFd < 0) self->StartSelectionRead();
   }
 
@@ -313,13 +314,15 @@ class WestonTestSeat {
 }  // namespace
 
 WL_EXPORT int wet_module_init(weston_compositor* compositor, int* /*argc*/, char* /*argv*/[]) {
-  const char* fd = std::getenv("TWINCOUNT_WESTON_CONTROL_FD");  // NOLINT: read before any thread
+  // Read as weston loads its modules, before any thread of its own runs.
+  const char* fd = std::getenv("TWINCOUNT_WESTON_CONTROL_FD");  // NOLINT(concurrency-mt-unsafe)
   char* end = nullptr;
   const long control = fd != nullptr ? std::strtol(fd, &end, 10) : -1;
   if (control < 0 || end == fd || *end != '\0' || fcntl(static_cast<int>(control), F_GETFD) < 0) {
     weston_log("twincount-test: TWINCOUNT_WESTON_CONTROL_FD names no open descriptor\n");
     return -1;
   }
-  new WestonTestSeat(compositor, static_cast<int>(control));  // NOLINT: freed on destroy_signal
+  // Freed when the compositor is destroyed.
+  new WestonTestSeat(compositor, static_cast<int>(control));
   return 0;
 }
