@@ -21,6 +21,7 @@ With --wine outside scripts/wine-tests.sh it runs itself again through it, as wi
 import argparse
 import os
 import sys
+import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import x11_harness as h  # noqa: E402
@@ -124,14 +125,14 @@ def check_layout(shot, scale):
 
 def wait_layout(session, app, scale):
     # The window may show before it has painted: look again until it holds, or the deadline.
-    end = h.time.monotonic() + h.START_DEADLINE
+    end = time.monotonic() + h.START_DEADLINE
     while True:
         try:
             return check_layout(Screenshot(session, app), scale)
         except h.Failure as e:
-            if h.time.monotonic() >= end:
+            if time.monotonic() >= end:
                 raise h.Failure(f"at {scale:g}x: {e}")
-        h.time.sleep(h.POLL_INTERVAL)
+        time.sleep(h.POLL_INTERVAL)
 
 
 def check_scale(session, start, scale, baseline):
@@ -151,27 +152,27 @@ def check_scale(session, start, scale, baseline):
         return heights
 
 
-def run_rows(open_session, start, set_scale):
+def run_rows(open_session, start, set_dpi):
     """Every row of SCALES in turn; the exit status."""
-    t0 = h.time.monotonic()
+    t0 = time.monotonic()
     baseline = None
     try:
         for scale, dpi in SCALES:
             with open_session(scale) as session:
-                set_scale(session, scale, dpi)
+                set_dpi(session, dpi)
                 heights = check_scale(session, lambda tag: start(session, tag), scale, baseline)
                 baseline = baseline or heights
     except h.Failure as e:
         h.note(f"FAIL: {e}")
         return 1
-    h.note(f"PASS ({h.time.monotonic() - t0:.1f} s)")
+    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
     return 0
 
 
 def run_linux(program):
     return run_rows(lambda scale: h.XSession("openbox", scale),
                     lambda session, tag: h.Program(session, [program], tag),
-                    lambda session, scale, dpi: None)
+                    lambda session, dpi: None)
 
 
 def run_wine(program):
@@ -181,7 +182,7 @@ def run_wine(program):
         try:
             return run_rows(lambda scale: h.Session(os.environ["DISPLAY"]),
                             lambda session, tag: wine_e2e.WineProgram(session, exe, tag),
-                            lambda session, scale, dpi: wine_e2e.set_dpi(session, dpi))
+                            wine_e2e.set_dpi)
         finally:
             # The prefix is the session's, and the suites after this one expect 96 dpi.
             with h.Session(os.environ["DISPLAY"]) as session:

@@ -18,6 +18,7 @@ import os
 import socket
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import x11_harness as h  # noqa: E402
@@ -136,7 +137,7 @@ class WaylandProgram(h.Program):
         super().__init__(session, argv, tag)
 
     def _find_window(self):
-        end = h.time.monotonic() + self.START_DEADLINE
+        end = time.monotonic() + self.START_DEADLINE
         while True:
             if self.proc.poll() is not None:
                 self._fail_with_output(
@@ -150,10 +151,10 @@ class WaylandProgram(h.Program):
                     self._fail_with_output(f"the toplevel's app id is {reply[6]!r}, expected "
                                            f"{self.app_id!r} (the desktop entry's name)")
                 return (x, y, w, hh)
-            if h.time.monotonic() >= end:
+            if time.monotonic() >= end:
                 self._fail_with_output(
                     f"no toplevel titled FrmMain within {self.START_DEADLINE} s")
-            h.time.sleep(h.POLL_INTERVAL)
+            time.sleep(h.POLL_INTERVAL)
 
     def _client_origin(self):
         x, y, w, hh = self.window

@@ -36,6 +36,7 @@ def scaled(value, scale):
 def scaled_rect(rect, scale):
     return tuple(scaled(v, scale) for v in rect)
 
+
 # An external process is polled only for the log read-back and the window's appearance; these
 # bound how long that may take on a loaded machine.
 START_DEADLINE = 30.0
