@@ -10,7 +10,8 @@ Qt's scale factor, or (--wine) the Windows program under Wine with the prefix's 
 scale: the client area is the layout's 350 x 325 times the scale; around each control's scaled
 rectangle lies only the form's background and along its edges the control's own frame, so that no
 control is larger, smaller or elsewhere; each control's first line of text lies inside it, clear of
-its edges, and is as many times taller than at 100 % as the scale says. Then Count, clicked at its
+its edges, and the box's and the button's text is as many times taller than at 100 % as the scale
+says. Then Count, clicked at its
 scaled place, must give the total for the box's 100, read back through the clipboard, and the
 window must close. Exits 0 when every check passes, 1 on a failed check, 77 when a needed tool is
 missing (CTest reports that as skipped).
@@ -31,6 +32,9 @@ import x11_harness as h  # noqa: E402
 SCALES = ((1.0, 96), (1.5, 144), (2.0, 192))
 
 CONTROLS = (("edtNum", h.EDIT), ("btnCount", h.BUTTON), ("memMsg", h.LOG))
+# The log has the focus at start, and its blinking caret, on the line below the first, may join
+# that line's rows: its text height is left out of the comparison (it has the form's font too).
+MEASURED = ("edtNum", "btnCount")
 
 # How far a text's height may stray from the baseline's times the scale: fonts are hinted to
 # whole pixels at each size.
@@ -138,7 +142,8 @@ def wait_layout(session, app, scale):
 def check_scale(session, start, scale, baseline):
     with start(f"{scale:g}x") as app:
         heights = wait_layout(session, app, scale)
-        for name, height in heights.items():
+        for name in MEASURED:
+            height = heights[name]
             if baseline and abs(height / baseline[name] - scale) > TEXT_HEIGHT_SLACK * scale:
                 raise h.Failure(f"at {scale:g}x the text of {name} is {height} px high, at 1x "
                                 f"{baseline[name]} px: not in proportion")
