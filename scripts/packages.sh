@@ -1,13 +1,15 @@
 # Debian packages by purpose; sourced by the set-up scripts.
 # shellcheck disable=SC2034
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config clang-format)
-APP_PACKAGES=(qt6-base-dev libgl-dev fonts-wqy-microhei librsvg2-bin icoutils)
+# qt6-wayland: Qt's Wayland platform, so that the program opens natively on a Wayland desktop.
+APP_PACKAGES=(qt6-base-dev qt6-wayland libgl-dev fonts-wqy-microhei librsvg2-bin icoutils)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils python3
   python3-pefile)
 # The accessibility test reads the program through AT-SPI: the bus launcher and registry, and
-# Debian's pyatspi for its own python3.
+# Debian's pyatspi for its own python3. weston and libweston-10-dev: the headless compositor of
+# the Wayland test and the headers of the seat module the test loads into it.
 E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick dbus-daemon at-spi2-core
-  python3-pyatspi)
+  python3-pyatspi weston libweston-10-dev)
 # The 32-bit Windows build and its tests under Wine (wine32 needs the i386 architecture).
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine
   wine32:i386 fonts-wine)

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the main window, with its openbox frame, after a Count of 100, on a
 # private X server. With --wine, docs/screenshot-wine.png: the Windows program under Wine, in the
-# display and fresh prefix of scripts/wine-tests.sh. Builds nothing.
-# Usage: scripts/screenshot.sh [--wine] [PROGRAM [OUTPUT]]
+# display and fresh prefix of scripts/wine-tests.sh. With --scale S, at S times 100 % (Qt's scale
+# factor; under Wine, 96 x S dpi), into docs/screenshot[-wine]-<percent>.png. Builds nothing.
+# Usage: scripts/screenshot.sh [--wine] [--scale S] [PROGRAM [OUTPUT]]
 #   default PROGRAM: build/release/src/twincount, with --wine build/win32/src/TwinCount.exe
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=linux
-if [[ ${1:-} == --wine ]]; then
-  mode=wine
-  shift
-fi
+scale=1
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --wine) mode=wine; shift ;;
+    --scale) scale=${2:?--scale needs a factor, such as 2}; shift 2 ;;
+    *) echo "screenshot: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+suffix=$(python3 -c 'import sys; s = float(sys.argv[1]); print("" if s == 1 else f"-{round(s * 100)}")' "$scale")
 tools=(Xvfb xdotool xclip xwininfo openbox import)
 if [[ $mode == wine ]]; then
   program=$(realpath -m "${1:-$root/build/win32/src/TwinCount.exe}")
-  out=$(realpath -m "${2:-$root/docs/screenshot-wine.png}")
+  out=$(realpath -m "${2:-$root/docs/screenshot-wine$suffix.png}")
   build_hint="cmake --preset win32 && cmake --build --preset win32"
   tools+=(wine wineserver)
 else
   program=$(realpath -m "${1:-$root/build/release/src/twincount}")
-  out=$(realpath -m "${2:-$root/docs/screenshot.png}")
+  out=$(realpath -m "${2:-$root/docs/screenshot$suffix.png}")
   build_hint="cmake --preset release && cmake --build --preset release"
 fi
 
@@ -45,18 +51,20 @@ import time
 
 import x11_harness as h
 
-mode, program, out = sys.argv[1:]
+mode, scale, program, out = sys.argv[1:]
+scale = float(scale)
 
 
 def log_pixels(session, app):
     """The log's text area as captured now, as RGB triples."""
-    width = h.CLIENT_SIZE[0]
+    width = app.client_size[0]
     raw = session.run("import", "-window", str(app.window), "-depth", "8", "rgb:-").stdout
-    x, y, w, h_ = h.LOG
+    x, y, w, h_ = h.scaled_rect(h.LOG, scale)
     # Inside the frame, left of the scroll bar.
+    inset, bar = h.scaled(2, scale), h.scaled(20, scale)
     return [raw[i:i + 3]
-            for row in range(y + 2, y + h_ - 2)
-            for i in range((row * width + x + 2) * 3, (row * width + x + w - 20) * 3, 3)]
+            for row in range(y + inset, y + h_ - inset)
+            for i in range((row * width + x + inset) * 3, (row * width + x + w - bar) * 3, 3)]
 
 
 if mode == "wine":
@@ -65,41 +73,45 @@ if mode == "wine":
     session = h.Session(os.environ["DISPLAY"])
     start = lambda s: wine_e2e.WineProgram(s, program, "screenshot")
 else:
-    session = h.XSession("openbox")
+    session = h.XSession("openbox", scale)
     start = lambda s: h.Program(s, [program], "screenshot")
 
 try:
-    with session, start(session) as app:
-        app.press_count()  # with the box's own "100"
-        log = app.wait_text(h.LOG, lambda lines: any(l.startswith("Total Sum:") for l in lines),
-                            "total")
-        h.check_run(log[1:], 100)
+    with session:
+        if mode == "wine":
+            wine_e2e.set_dpi(session, round(96 * scale))
+        with start(session) as app:
+            app.press_count()  # with the box's own "100"
+            log = app.wait_text(h.LOG, lambda lines: any(l.startswith("Total Sum:") for l in lines),
+                                "total")
+            h.check_run(log[1:], 100)
 
-        # Reading the log back left it all selected: after the background, the selection's is
-        # the commonest colour there.
-        highlight = collections.Counter(log_pixels(session, app)).most_common(2)[1][0]
-        # Click below the text to drop the selection, and take the pointer off the window.
-        x, y, w, h_ = h.LOG
-        ox, oy = app.origin
-        session.xdotool("mousemove", str(ox + x + w // 2), str(oy + y + h_ - 20), "click", "1",
-                        "mousemove", "1000", "750")
-        # The program repaints on its own clock: look until the selection is gone.
-        end = time.monotonic() + h.RUN_DEADLINE
-        while highlight in log_pixels(session, app):
-            if time.monotonic() >= end:
-                raise h.Failure(f"selection still shown after {h.RUN_DEADLINE} s")
-            time.sleep(h.POLL_INTERVAL)
-        tmp = session.log_path("screenshot.png")
-        session.run("import", "-frame", "-window", str(app.window), tmp)
-        shutil.move(tmp, out)
-        h.note(f"wrote {out}")
-        h.close_and_check(app, 10.0)
+            # Reading the log back left it all selected: after the background, the selection's is
+            # the commonest colour there.
+            highlight = collections.Counter(log_pixels(session, app)).most_common(2)[1][0]
+            # Click below the text to drop the selection, and take the pointer off the window.
+            x, y, w, h_ = h.scaled_rect(h.LOG, scale)
+            ox, oy = app.origin
+            below = oy + y + h_ - h.scaled(20, scale)
+            session.xdotool("mousemove", str(ox + x + w // 2), str(below), "click", "1",
+                            "mousemove", "1000", "750")
+            # The program repaints on its own clock: look until the selection is gone.
+            end = time.monotonic() + h.RUN_DEADLINE
+            while highlight in log_pixels(session, app):
+                if time.monotonic() >= end:
+                    raise h.Failure(f"selection still shown after {h.RUN_DEADLINE} s")
+                time.sleep(h.POLL_INTERVAL)
+            tmp = session.log_path("screenshot.png")
+            session.run("import", "-frame", "-window", str(app.window), tmp)
+            shutil.move(tmp, out)
+            h.note(f"wrote {out}")
+            h.close_and_check(app, 10.0)
 except h.Failure as e:
     sys.exit(f"screenshot: {e}")
 EOF
 
 run=(env PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$root/tests/e2e" python3 -c "$script" "$mode"
-  "$program" "$out")
+  "$scale" "$program" "$out")
 if [[ $mode == wine ]]; then
   # A prefix of its own, deleted afterwards.
   work=$(mktemp -d)

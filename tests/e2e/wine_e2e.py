@@ -50,6 +50,25 @@ class WineProgram(h.Program):
         super().__init__(session, ["wine", exe], tag)
 
 
+# Where Wine reads the screen's dpi: the user's setting, and the machine's older one.
+DPI_KEYS = (r"HKCU\Control Panel\Desktop",
+            r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
+
+
+def set_dpi(session, dpi):
+    """The prefix's screen dpi, which each Wine process reads as it starts; session.scale follows."""
+    for key in DPI_KEYS:
+        with open(session.log_path("reg.out"), "wb") as out:
+            code = subprocess.run(
+                ["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                 "/f"], env=session.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                timeout=h.START_DEADLINE).returncode
+        if code != 0:
+            raise h.Failure(f"wine reg add {key} LogPixels={dpi} failed: {session.tail('reg.out')}")
+    session.scale = dpi / 96
+    h.note(f"Wine at {dpi} dpi")
+
+
 def in_wine_session():
     return all(os.environ.get(v) for v in ("DISPLAY", "WINEPREFIX", "WINE_LOG_DIR"))
 
@@ -60,8 +79,9 @@ def run_in_session(program):
                            lambda session: h.note(f"Wine prefix {os.environ['WINEPREFIX']}"))
 
 
-def run_standalone(program):
-    """Once more under wine-tests.sh: its own Xvfb, openbox and a fresh prefix."""
+def run_standalone(program, script=__file__, *args):
+    """script (this one by default) once more under wine-tests.sh, with program and args: its
+    own Xvfb, openbox and a fresh prefix."""
     missing = h.missing_tools(SESSION_TOOLS)
     if missing:
         h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
@@ -73,7 +93,7 @@ def run_standalone(program):
     # TMPDIR: whatever the inner run leaves behind goes with the folder.
     env = dict(os.environ, TMPDIR=work, **{INNER_PID_FILE: pid_file})
     proc = subprocess.Popen(
-        ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(__file__), program],
+        ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(script), *args, program],
         env=env, stdin=subprocess.DEVNULL, start_new_session=True)
     try:
         return proc.wait()
@@ -104,17 +124,15 @@ def _stop_session(proc, pid_file):
             pass
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("program")
-    args = parser.parse_args()
-
+def dispatch(program, in_session, script=__file__, *args):
+    """The checks for program: in_session(program) inside a Wine session, else script (with args)
+    run again in one of its own. The exit status for the test runner."""
     missing = h.missing_tools(TOOLS)
     if missing:
         h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
                "WINDOWS_PACKAGES)")
         return h.SKIP
-    program = os.path.abspath(args.program)
+    program = os.path.abspath(program)
     if not os.path.isfile(program):
         h.note(f"FAIL: no program at {program}")
         return 1
@@ -123,11 +141,18 @@ def main():
         with open(pid_file, "w") as f:
             f.write(str(os.getpid()))
     if in_wine_session():
-        return run_in_session(program)
+        return in_session(program)
     if pid_file:
         h.note("FAIL: wine-tests.sh gave no DISPLAY, WINEPREFIX and WINE_LOG_DIR")
         return 1
-    return run_standalone(program)
+    return run_standalone(program, script, *args)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program")
+    args = parser.parse_args()
+    return dispatch(args.program, run_in_session)
 
 
 if __name__ == "__main__":

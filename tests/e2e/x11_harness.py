@@ -7,6 +7,7 @@ under Wine on the display scripts/wine-tests.sh provides; scripts/screenshot.sh 
 
 import ctypes
 import ctypes.util
+import math
 import os
 import re
 import select
@@ -25,6 +26,16 @@ BUTTON = (200, 40, 75, 25)
 LOG = (8, 128, 334, 193)
 
 STARTED = "线程启动..."
+
+
+def scaled(value, scale):
+    """A 96-dpi length at a scale, rounded as Qt and Windows round it (half away from zero)."""
+    return math.floor(value * scale + 0.5)
+
+
+def scaled_rect(rect, scale):
+    return tuple(scaled(v, scale) for v in rect)
+
 
 # An external process is polled only for the log read-back and the window's appearance; these
 # bound how long that may take on a loaded machine.
@@ -223,6 +234,9 @@ class Session:
     given (DISPLAY): a caller such as scripts/wine-tests.sh owns the server and its window
     manager."""
 
+    # The desktop's scale, which the program's window and controls are expected to follow.
+    scale = 1.0
+
     def __init__(self, display=None):
         self.tmp = tempfile.mkdtemp(prefix="twincount-e2e-")
         os.chmod(self.tmp, 0o700)
@@ -341,9 +355,10 @@ class XSession(Session):
     """A private Xvfb, optionally with openbox, and a private session bus, torn down on exit
     whatever happens."""
 
-    def __init__(self, wm="openbox"):
+    def __init__(self, wm="openbox", scale=1.0):
         super().__init__()
         self.wm = wm
+        self.scale = scale
         self.xvfb = None
         self.wm_proc = None
         self.bus = None
@@ -359,7 +374,7 @@ class XSession(Session):
             DISPLAY=self.display,
             QT_QPA_PLATFORM="xcb",
             XDG_RUNTIME_DIR=self.tmp,
-            QT_SCALE_FACTOR="1",
+            QT_SCALE_FACTOR=f"{self.scale:g}",
             QT_AUTO_SCREEN_SCALE_FACTOR="0",
         )
         self.bus = SessionBus(self.tmp, env=env)
@@ -446,8 +461,11 @@ class Program:
             self.stop()
             raise
         self.started_after = time.monotonic() - t0
-        note(f"[{tag}] window 0x{self.window:x} at {self.origin} after "
+        note(f"[{tag}] {self._window_label()} at {self.origin} after "
              f"{self.started_after:.2f} s")
+
+    def _window_label(self):
+        return f"window 0x{self.window:x}"
 
     def _find_window(self):
         # Polled rather than --sync so that a program that dies before showing its window
@@ -475,10 +493,8 @@ class Program:
         # getwindowgeometry` adds the frame's offset a second time.
         info = self.s.run("xwininfo", "-id", str(self.window)).stdout.decode()
         fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.M))
-        size = (int(fields["Width"]), int(fields["Height"]))
-        if size != CLIENT_SIZE:
-            raise Failure(f"client area is {size[0]}x{size[1]}, expected "
-                          f"{CLIENT_SIZE[0]}x{CLIENT_SIZE[1]}")
+        self.client_size = (int(fields["Width"]), int(fields["Height"]))
+        check_client_size(self.client_size, self.s.scale)
         return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
 
     def _fail_with_output(self, msg):
@@ -517,7 +533,7 @@ class Program:
     # --- user actions
 
     def click(self, control):
-        x, y, w, h = control
+        x, y, w, h = scaled_rect(control, self.s.scale)
         ox, oy = self.origin
         # No --sync: xdotool waits forever for a motion event when the pointer is already there.
         self.s.xdotool("mousemove", str(ox + x + w // 2), str(oy + y + h // 2), "click", "1")
@@ -564,6 +580,15 @@ class Program:
             self.stop()
             raise Failure(f"program still running {deadline} s after close\n{self.output()}")
         return code, time.monotonic() - t0
+
+
+def check_client_size(size, scale):
+    expected = scaled_rect(CLIENT_SIZE, scale)
+    # At a fractional scale Qt rounds a window's size after its position, so a pixel may go.
+    slack = 0 if scale == int(scale) else 1
+    if any(abs(got - want) > slack for got, want in zip(size, expected)):
+        raise Failure(f"client area is {size[0]}x{size[1]}, expected {expected[0]}x{expected[1]}"
+                      f" (the layout's {CLIENT_SIZE[0]}x{CLIENT_SIZE[1]} at {scale:g}x)")
 
 
 def expected_total(n):
