@@ -96,8 +96,9 @@ def check_updates(updates, took):
 
 
 def our_threads(pid):
-    """The GUI thread and the workers: the threads that kept the process's own name (Qt and
-    GLib name theirs)."""
+    """The GUI thread and the workers. Qt and GLib name their threads; of those that kept the
+    process's name, the workers are the ones that paused at each of the run's N steps (a
+    sanitizer's own background thread keeps the name too, but has slept far less often)."""
     task = f"/proc/{pid}/task"
 
     def comm(tid):
@@ -105,7 +106,9 @@ def our_threads(pid):
             return f.read().strip()
 
     name = comm(pid)
-    return {int(t): comm(t) for t in os.listdir(task) if comm(t) == name}
+    named = [int(t) for t in os.listdir(task) if comm(t) == name]
+    counts = switches(pid, named)
+    return [pid] + [t for t in named if t != pid and counts[t] >= N]
 
 
 def switches(pid, tids):
@@ -124,7 +127,7 @@ def check_idle(app):
     app.s.xdotool("key", "Tab")
     tids = our_threads(app.proc.pid)
     if len(tids) != 3:
-        raise h.Failure(f"expected the GUI thread and two workers, found {tids}")
+        raise h.Failure(f"expected the GUI thread and two workers, found threads {tids}")
     # Until what the key set off has been handled: a quiet second.
     end = time.monotonic() + h.RUN_DEADLINE
     while True:
