@@ -25,7 +25,9 @@ bool FromTheCppRuntime(void* ACaller) {
 extern "C" int pthread_create(pthread_t* AThread, const pthread_attr_t* AAttr,
                               void* (*AStart)(void*), void* AArg) {
   if (FromTheCppRuntime(__builtin_return_address(0))) return EAGAIN;
-  // The next definition: the C library's, or a sanitizer's interceptor in front of it.
+  // The next definition: the C library's, or a sanitizer's interceptor in front of it. dlsym
+  // hands functions out as data pointers.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
   return next != nullptr ? next(AThread, AAttr, AStart, AArg) : EAGAIN;
 }
