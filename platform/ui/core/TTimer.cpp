@@ -4,9 +4,7 @@
 
 TTimer::TTimer() : FNative(Application->Native().CreateTimer([this] { Tick(); })) {}
 
-TTimer::~TTimer() {
-  FNative->Stop();
-}
+TTimer::~TTimer() = default;  // the native timer stops as it goes
 
 void TTimer::SetInterval(std::uint32_t AValue) {
   FInterval = AValue;

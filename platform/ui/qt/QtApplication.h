@@ -33,8 +33,8 @@ class QtApplication : public ui::NativeApplication {
   std::string_view Resource(std::string_view /*AName*/) const override { return {}; }
 
  private:
-  std::unique_ptr<QtCallQueuePump> FPump;
-  QString FDesktopId;  // the call queue's waker, Initialize to Finalize
+  std::unique_ptr<QtCallQueuePump> FPump;  // the call queue's waker, Initialize to Finalize
+  QString FDesktopId;                      // from SetProgramIdentity
   // Sticky, so a Quit made before the loop starts still ends it.
   bool FQuitRequested = false;
 };

@@ -7,8 +7,8 @@
 namespace ui::qt {
 
 // Progress on the Linux desktop: the launcher entry signal that docks and launchers read (KDE
-// Plasma's task manager, GNOME's Dash to Dock, Ubuntu's dock, Plank). Each change is one
-// broadcast on the session bus,
+// Plasma's task manager, GNOME's Dash to Dock, Ubuntu's dock, Plank). Each Set and Clear is
+// one broadcast on the session bus,
 //   com.canonical.Unity.LauncherEntry.Update("application://<desktop id>.desktop",
 //                                            {"progress": d, "progress-visible": b}),
 // which a dock matches to the entry of that name. No session bus (or no desktop id): nothing is
