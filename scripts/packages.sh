@@ -7,8 +7,9 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev desktop-fil
   python3-pefile)
 # The accessibility test reads the program through AT-SPI: the bus launcher and registry, and
 # Debian's pyatspi for its own python3. weston and libweston-10-dev: the headless compositor of
-# the Wayland test and the headers of the seat module the test loads into it.
-E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick dbus-daemon at-spi2-core
+# the Wayland test and the headers of the seat module the test loads into it. dbus-bin: the
+# progress test's dbus-monitor.
+E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick dbus-daemon dbus-bin at-spi2-core
   python3-pyatspi weston libweston-10-dev)
 # The 32-bit Windows build and its tests under Wine (wine32 needs the i386 architecture).
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine

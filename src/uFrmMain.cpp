@@ -11,6 +11,9 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 
+// The desktop's progress is read from the workers at most ten times a second.
+constexpr std::uint32_t kProgressIntervalMs = 100;
+
 TFrmMain::TWorkClockFactory& WorkClockFactory() {
   static TFrmMain::TWorkClockFactory factory;
   return factory;
@@ -59,6 +62,8 @@ void TFrmMain::FormCreate(TObject* /*Sender*/) {
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {
   FDestroying = true;
+  EndProgress(false);  // a run cut short by the close
+  FTaskbarProgress.reset();
   // Each join serves the call queue, so a finishing run's status calls still complete.
   FWorkThread.reset();
   FWorkThread2.reset();
@@ -74,6 +79,7 @@ void TFrmMain::btnCountClick(TObject* /*Sender*/) {
   FWorkThread->StartWork();
   FWorkThread2->SetNum(n);
   FWorkThread2->StartWork();
+  StartProgress(n);
 }
 
 void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
@@ -83,7 +89,10 @@ void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
     ++FWorkCount;
     if (FWorkCount == 2) {
       if (!FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(FSum));
-      TThread::Synchronize([this] { btnCount->SetEnabled(true); });
+      TThread::Synchronize([this] {
+        EndProgress(true);  // already ended if a worker failed
+        btnCount->SetEnabled(true);
+      });
     }
   }
 }
@@ -96,9 +105,12 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
   FRunFailed = true;
   ++FWorkCount;
   OnThreadDispMsg(IntToStr(worker->TagID()) + u":Count failed: " + Describe(error));
-  // Posted before the button comes back, so the next press finds the new worker in place.
+  // Posted before the button comes back, so the next press finds the new worker in place. The
+  // run is cut short: its progress goes at once, while the other worker may still count.
   TThread::Queue([this, alive = Alive(), worker] {
-    if (!alive.expired()) ReplaceWorker(worker);
+    if (alive.expired()) return;
+    EndProgress(false);
+    ReplaceWorker(worker);
   });
   if (FWorkCount == 2) TThread::Synchronize([this] { btnCount->SetEnabled(true); });
 }
@@ -112,4 +124,28 @@ void TFrmMain::ReplaceWorker(TWorkThread* ADead) {
   // enabling of the button.
   std::swap(slot, fresh);
   fresh.reset();
+}
+
+void TFrmMain::StartProgress(std::int32_t ANum) {
+  if (ANum <= 0) return;  // a run without steps has no progress to show
+  FRunSteps = 2 * static_cast<std::int64_t>(ANum);
+  if (!FTaskbarProgress) FTaskbarProgress = std::make_unique<TTaskbarProgress>(*this);
+  FTaskbarProgress->SetProgress(0.0);
+  FProgressTimer = std::make_unique<TTimer>();
+  FProgressTimer->SetInterval(kProgressIntervalMs);
+  FProgressTimer->SetOnTimer(TNotifyEvent::Of<&TFrmMain::ProgressTimerTick>(this));
+  FProgressTimer->SetEnabled(true);
+}
+
+void TFrmMain::ProgressTimerTick(TObject* /*Sender*/) {
+  const std::int64_t done =
+      static_cast<std::int64_t>(FWorkThread->StepsDone()) + FWorkThread2->StepsDone();
+  FTaskbarProgress->SetProgress(static_cast<double>(done) / static_cast<double>(FRunSteps));
+}
+
+void TFrmMain::EndProgress(bool ACompleted) {
+  if (!FProgressTimer) return;  // no run is shown
+  FProgressTimer.reset();
+  if (ACompleted) FTaskbarProgress->SetProgress(1.0);
+  FTaskbarProgress->Clear();
 }

@@ -9,6 +9,8 @@
 
 #include "TButton.h"
 #include "TEdit.h"
+#include "TTaskbarProgress.h"
+#include "TTimer.h"
 #include "uFrmBase.h"
 #include "uWorkThread.h"
 
@@ -44,6 +46,13 @@ class TFrmMain : public TFrmBase {
   void OnWorkerTerminate(TThread* Sender);
   void ReplaceWorker(TWorkThread* ADead);
 
+  // The run's progress where the desktop shows it (TTaskbarProgress), from the click to the end
+  // of the run: the total written (ACompleted: shown full first), a failure or the window's
+  // close. Main thread.
+  void StartProgress(std::int32_t ANum);
+  void ProgressTimerTick(TObject* Sender);
+  void EndProgress(bool ACompleted);
+
   // Written by the workers under this form's monitor; reset by the click while no run is going.
   std::int32_t FWorkCount = 0;
   std::int32_t FSum = 0;
@@ -51,6 +60,11 @@ class TFrmMain : public TFrmBase {
   bool FDestroying = false;  // main thread: FormDestroy has begun, no worker is replaced
   std::unique_ptr<TWorkThread> FWorkThread;
   std::unique_ptr<TWorkThread> FWorkThread2;
+  // Main thread. The timer exists only while a run with steps is shown, so an idle program has
+  // nothing that wakes it; the desktop's progress is made at the first such run.
+  std::unique_ptr<TTaskbarProgress> FTaskbarProgress;
+  std::unique_ptr<TTimer> FProgressTimer;
+  std::int64_t FRunSteps = 0;  // both workers' steps in the run shown: 2 to 2 * INT32_MAX
 };
 
 extern TFrmMain* FrmMain;

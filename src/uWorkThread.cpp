@@ -59,6 +59,8 @@ TWorkThread::~TWorkThread() {
 }
 
 void TWorkThread::StartWork() {
+  // Before the wake-up, so a reader between the start and the run sees no steps of the last run.
+  FStepsDone.store(0, std::memory_order_relaxed);
   FEvent->SetEvent();
 }
 
@@ -73,12 +75,14 @@ void TWorkThread::Execute() {
     DoDispMsg(u"Num:" + IntToStr(Num()));
 
     FSum.store(0, std::memory_order_relaxed);
+    FStepsDone.store(0, std::memory_order_relaxed);
     const std::int32_t n = Num();
     TStepCadence cadence(*FClock);
     for (std::int64_t i = 1; i <= n; ++i) {  // 64-bit counter: n may be INT32_MAX
       // A stop request cuts the run short; its partial sum must never reach a total.
       if (Terminated()) return;
       FSum.store(AddWrap(Sum(), static_cast<std::int32_t>(i)), std::memory_order_relaxed);
+      FStepsDone.store(static_cast<std::int32_t>(i), std::memory_order_relaxed);
       cadence.PauseAfterStep();
     }
     DoWorkStatus(wsOver);

@@ -48,6 +48,7 @@ class TWorkThread final : public TThread {
   TWorkThread& operator=(const TWorkThread&) = delete;
 
   // Starts one run; callable from any thread. Starts that arrive during a run give one more run.
+  // Called while the worker waits, it sets StepsDone to 0 before the run begins.
   // A run's steps are 1 ms apart, counted from the run's start: a step's pause is what is left of
   // its millisecond after the step's own work, and a step that is late starts the count afresh
   // from its own end rather than catching up with short pauses. What the run throws (its clock,
@@ -65,6 +66,9 @@ class TWorkThread final : public TThread {
   std::int32_t Sum() const { return FSum.load(std::memory_order_relaxed); }
   std::int32_t TagID() const { return FTagID.load(std::memory_order_relaxed); }
   void SetTagID(std::int32_t AValue) { FTagID.store(AValue, std::memory_order_relaxed); }
+  // Additions done in the current (or last) run: 0 to max(Num, 0). Any thread, at any time, for
+  // showing progress: one relaxed store per step, so it may lag the count by a step or so.
+  std::int32_t StepsDone() const { return FStepsDone.load(std::memory_order_relaxed); }
 
  protected:
   void Execute() override;
@@ -83,4 +87,5 @@ class TWorkThread final : public TThread {
   std::atomic<std::int32_t> FNum{0};
   std::atomic<std::int32_t> FSum{0};
   std::atomic<std::int32_t> FTagID{0};
+  std::atomic<std::int32_t> FStepsDone{0};
 };

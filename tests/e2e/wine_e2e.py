@@ -79,9 +79,9 @@ def run_in_session(program):
                            lambda session: h.note(f"Wine prefix {os.environ['WINEPREFIX']}"))
 
 
-def run_standalone(program, script=__file__, *args):
-    """script (this one by default) once more under wine-tests.sh, with program and args: its
-    own Xvfb, openbox and a fresh prefix."""
+def run_standalone(program, script=__file__, *more):
+    """SCRIPT PROGRAM MORE... (this script by default) once more under wine-tests.sh: its own
+    Xvfb, openbox and a fresh prefix."""
     missing = h.missing_tools(SESSION_TOOLS)
     if missing:
         h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
@@ -93,7 +93,7 @@ def run_standalone(program, script=__file__, *args):
     # TMPDIR: whatever the inner run leaves behind goes with the folder.
     env = dict(os.environ, TMPDIR=work, **{INNER_PID_FILE: pid_file})
     proc = subprocess.Popen(
-        ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(script), *args, program],
+        ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(script), program, *more],
         env=env, stdin=subprocess.DEVNULL, start_new_session=True)
     try:
         return proc.wait()

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -29,6 +30,8 @@ struct Report {
   std::vector<std::int32_t> sumAtMessage;  // the worker's Sum as each message arrived
   std::vector<TWorkStatus> statuses;
   std::vector<std::int32_t> sumAtStatus;
+  std::vector<std::int32_t> stepsAtMessage;  // StepsDone as each message arrived
+  std::vector<std::int32_t> stepsAtStatus;
   std::set<std::thread::id> threads;  // where the callbacks ran
 };
 
@@ -56,6 +59,7 @@ class Recorder {
     FReport.Update([&](Report& R) {
       R.messages.push_back(AMsg);
       R.sumAtMessage.push_back(FWorker->Sum());
+      R.stepsAtMessage.push_back(FWorker->StepsDone());
       R.threads.insert(std::this_thread::get_id());
     });
   }
@@ -63,6 +67,7 @@ class Recorder {
     FReport.Update([&](Report& R) {
       R.statuses.push_back(AStatus);
       R.sumAtStatus.push_back(ASender->Sum());
+      R.stepsAtStatus.push_back(ASender->StepsDone());
       R.threads.insert(std::this_thread::get_id());
     });
   }
@@ -107,6 +112,9 @@ TEST_P(WorkerRuns, ReportsTwoMessagesThenOverWithTheSum) {
   EXPECT_EQ(r.messages, c.messages);
   EXPECT_EQ(r.statuses, std::vector<TWorkStatus>{wsOver});
   EXPECT_EQ(r.sumAtStatus, std::vector<std::int32_t>{c.sum}) << "the sum is final at wsOver";
+  EXPECT_EQ(r.stepsAtMessage, (std::vector<std::int32_t>{0, 0})) << "no steps before the count";
+  EXPECT_EQ(r.stepsAtStatus, std::vector<std::int32_t>{std::max(c.num, 0)})
+      << "every step counted, none for a run without steps";
   EXPECT_EQ(r.threads.size(), 1u);
   EXPECT_EQ(r.threads.count(std::this_thread::get_id()), 0u) << "callbacks run on the worker";
 }
@@ -143,6 +151,9 @@ TEST(WorkThread, SecondRunReusesTheThreadAndCountsFromZero) {
   EXPECT_EQ(r.messages,
             (std::vector<String>{u"1:线程启动...", u"1:Num:100", u"5:线程启动...", u"5:Num:10"}));
   EXPECT_EQ(r.sumAtStatus, (std::vector<std::int32_t>{5050, 55}));
+  EXPECT_EQ(r.stepsAtMessage, (std::vector<std::int32_t>{0, 0, 0, 0}))
+      << "the second run's steps start from zero";
+  EXPECT_EQ(r.stepsAtStatus, (std::vector<std::int32_t>{100, 10}));
   EXPECT_EQ(r.threads.size(), 1u) << "one long-lived thread serves every run";
 }
 
@@ -192,6 +203,7 @@ TEST(WorkThread, StartsDuringARunGiveExactlyOneMoreRun) {
   worker->SetNum(300);
   worker->StartWork();
   ASSERT_TRUE(held.WaitUntil([](bool AHeld) { return AHeld; }));
+  EXPECT_EQ(worker->StepsDone(), 1) << "read from another thread during the run";
   for (int i = 0; i < 3; ++i) worker->StartWork();
   release.Update([](bool& AGo) { AGo = true; });
   ASSERT_TRUE(recorder.WaitForStatuses(2)) << "the starts during the run were lost";

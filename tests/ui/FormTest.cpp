@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -19,10 +21,13 @@
 #include "Conversions.h"
 #include "ExceptionReport.h"
 #include "MainFormFixture.h"
+#include "RecordingApplication.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
 #include "TEvent.h"
+#include "TTaskbarProgress.h"
 #include "TThread.h"
+#include "TTimer.h"
 #include "TestApplication.h"
 #include "UiTestDriver.h"
 #include "VirtualWorkClock.h"
@@ -296,6 +301,184 @@ TEST_F(MainFormFailingRunTest, ClosingDuringAFailingRunEndsPromptly) {
   EXPECT_FALSE(Form->btnCount->Enabled()) << "worker 2 is still counting";
   FApp.reset();
   EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
+}
+
+// The desktop's progress (recorded instead of shown): from the click to the end of the run, rising
+// to 1 and cleared once the total is written, cleared at once when the run is cut short. The
+// timer that reads the workers exists only meanwhile, so an idle program has nothing ticking.
+
+using ProgressEvent = RecordingApplication::Event;
+
+class MainFormProgressTest : public MainFormTest {
+ protected:
+  std::unique_ptr<ui::NativeApplication> NewNative() override {
+    return std::make_unique<RecordingApplication>(ui::test::NewNativeApplication(), FRecord);
+  }
+
+  // Runs the real message loop, where the progress timer ticks, until AStop holds after a
+  // progress event; false if the deadline came first. Qt's loop runs once per application.
+  bool RunUntil(const std::function<bool()>& AStop) {
+    FRecord.onEvent = [this, AStop] {
+      if (AStop()) FApp->Terminate();
+    };
+    bool passed = false;
+    {
+      LoopDeadline deadline(passed);
+      FApp->Run();
+    }
+    FRecord.onEvent = nullptr;
+    return !passed;
+  }
+
+  bool Cleared() const { return !FRecord.events.empty() && !FRecord.events.back().visible; }
+
+  // The faults of a shown run's events: a first value other than 0, a fall, a value outside
+  // 0..1, a clear before the end or none at the end.
+  static std::vector<std::string> Faults(const std::vector<ProgressEvent>& AEvents) {
+    std::vector<std::string> faults;
+    if (AEvents.empty() || !AEvents.front().visible || AEvents.front().fraction != 0.0) {
+      faults.emplace_back("the run does not start at 0");
+    }
+    for (std::size_t i = 0; i < AEvents.size(); ++i) {
+      const ProgressEvent& e = AEvents[i];
+      if (!e.visible) {
+        if (i + 1 != AEvents.size())
+          faults.push_back("cleared before the end: event " + std::to_string(i));
+        continue;
+      }
+      if (e.fraction < 0.0 || e.fraction > 1.0)
+        faults.push_back("out of range: event " + std::to_string(i));
+      if (i > 0 && AEvents[i - 1].visible && e.fraction < AEvents[i - 1].fraction) {
+        faults.push_back("falls at event " + std::to_string(i));
+      }
+    }
+    if (AEvents.empty() || AEvents.back().visible) faults.emplace_back("not cleared at the end");
+    return faults;
+  }
+
+  RecordingApplication::Record FRecord;
+
+ private:
+  // Ends the loop at the test's deadline.
+  class LoopDeadline : public TObject {
+   public:
+    explicit LoopDeadline(bool& APassed) : FPassed(APassed) {
+      FTimer.SetInterval(static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
+      FTimer.SetOnTimer(TNotifyEvent::Of<&LoopDeadline::Passed>(this));
+      FTimer.SetEnabled(true);
+    }
+
+   private:
+    void Passed(TObject* /*Sender*/) {
+      FPassed = true;
+      FTimer.SetEnabled(false);
+      Application->Terminate();
+    }
+    bool& FPassed;
+    TTimer FTimer;
+  };
+};
+
+// Worker 1 holds at its 50th step while worker 2 runs its 100: the ticks read 150 of 200 steps
+// until worker 1 goes on.
+class MainFormHeldProgressTest : public MainFormProgressTest {
+ protected:
+  MainFormHeldProgressTest() { FWorkClocks = {WorkClock::Holding, WorkClock::Virtual}; }
+};
+
+TEST_F(MainFormHeldProgressTest, RisesToOneAndIsClearedOnceTheTotalIsWritten) {
+  EXPECT_EQ(FRecord.timersMade, 0u) << "an idle form has a timer";
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  bool sawHeld = false;
+  std::vector<String> logAtClear;
+  ASSERT_TRUE(RunUntil([&] {
+    const ProgressEvent& e = FRecord.events.back();
+    if (e.visible && e.fraction == 0.75 && !sawHeld) {
+      sawHeld = true;  // a tick read both workers mid-run
+      ReleaseHeld();
+    }
+    if (!e.visible) logAtClear = LinesOf(*Form->memMsg);
+    return !e.visible;
+  })) << "no clear within the deadline";
+  ReleaseHeld();  // whatever happened, the worker must not wait out the deadline
+
+  EXPECT_TRUE(sawHeld) << "no tick showed 150 of 200 steps";
+  EXPECT_EQ(Faults(FRecord.events), std::vector<std::string>{});
+  ASSERT_GE(FRecord.events.size(), 2u);
+  EXPECT_EQ(FRecord.events[FRecord.events.size() - 2].fraction, 1.0) << "shown full before clear";
+  ASSERT_FALSE(logAtClear.empty());
+  EXPECT_EQ(logAtClear.back(), u"Total Sum:10100") << "cleared before the total was written";
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
+  EXPECT_EQ(FRecord.timersAlive, 0u) << "a timer is left after the run";
+}
+
+TEST_F(MainFormProgressTest, RunWithoutStepsShowsNothingAndMakesNoTimer) {
+  RunOnce(u"0");
+  RunOnce(u"-5");
+  EXPECT_TRUE(FRecord.events.empty());
+  EXPECT_EQ(FRecord.timersMade, 0u);
+}
+
+TEST_F(MainFormProgressTest, ShownValuesStayWithinZeroToOne) {
+  // Through the form's progress object itself: the values a native progress may be given.
+  TTaskbarProgress progress(*Form);
+  for (const double value : {-0.5, 0.25, 2.0, std::nan("")}) progress.SetProgress(value);
+  progress.Clear();
+  ASSERT_EQ(FRecord.events.size(), 5u);
+  const std::vector<double> shown{FRecord.events[0].fraction, FRecord.events[1].fraction,
+                                  FRecord.events[2].fraction, FRecord.events[3].fraction};
+  EXPECT_EQ(shown, (std::vector<double>{0.0, 0.25, 1.0, 0.0}));
+  EXPECT_FALSE(FRecord.events[4].visible);
+}
+
+// A worker that fails cuts the run short: cleared with the failure, never shown full.
+class MainFormFailingProgressTest : public MainFormProgressTest {
+ protected:
+  MainFormFailingProgressTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+};
+
+TEST_F(MainFormFailingProgressTest, IsClearedWithTheFailureAndNeverShownFull) {
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  std::vector<String> logAtClear;
+  ASSERT_TRUE(RunUntil([&] {
+    if (!Cleared()) return false;
+    logAtClear = LinesOf(*Form->memMsg);
+    return true;
+  }));
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
+  EXPECT_EQ(Faults(FRecord.events), std::vector<std::string>{});
+  for (const ProgressEvent& e : FRecord.events) EXPECT_LT(e.fraction, 1.0);
+  EXPECT_TRUE(std::find(logAtClear.begin(), logAtClear.end(), u"1" + kFailed) != logAtClear.end())
+      << "cleared before the failure was logged";
+  EXPECT_EQ(FRecord.timersAlive, 0u);
+
+  RunOnce(u"100");  // the next run, on the replaced worker, is shown again
+  EXPECT_EQ(FRecord.events.back().visible, false);
+  EXPECT_EQ(FRecord.events[FRecord.events.size() - 2].fraction, 1.0);
+}
+
+// The window closed during a long run on real time: the progress goes with it.
+class MainFormClosedProgressTest : public MainFormProgressTest {
+ protected:
+  MainFormClosedProgressTest() { FWorkClocks = {WorkClock::RealTime, WorkClock::RealTime}; }
+};
+
+TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
+  ui::test::SetText(*Form->edtNum, u"1000000");
+  ui::test::Click(*Form->btnCount);
+  ASSERT_TRUE(RunUntil([&] {
+    if (FRecord.events.size() < 3) return false;  // 0, then two ticks
+    FrmMain->Close();
+    return false;  // the close ends the loop
+  }));
+  EXPECT_EQ(FRecord.events.size(), 3u) << "ticks went on after the close ended the loop";
+  FApp.reset();  // the tear-down: the form goes mid-run
+  EXPECT_EQ(Faults(FRecord.events), std::vector<std::string>{});
+  for (const ProgressEvent& e : FRecord.events) EXPECT_LT(e.fraction, 1.0);
+  EXPECT_EQ(FRecord.timersAlive, 0u);
 }
 
 // A worker the form cannot make: its creation fails inside FormCreate, as TWorkThread::Create

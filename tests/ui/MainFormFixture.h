@@ -15,6 +15,8 @@
 #include "TApplication.h"
 #include "TMemo.h"
 #include "TestApplication.h"
+#include "TestSupport.h"
+#include "UiTestDriver.h"
 #include "VirtualWorkClock.h"
 #include "uFrmMain.h"
 
@@ -24,13 +26,15 @@ class MainFormFixture : public testing::Test {
     Virtual,
     RealTime,
     Breaking,  // virtual, and the fifth pause of its first run throws
+    Holding,   // virtual, and pause kHoldAt of its first run waits for ReleaseHeld
   };
+  static constexpr std::size_t kHoldAt = 50;
   static constexpr const char* kBreakMessage = "the step's clock broke";
 
  protected:
   void SetUp() override {
     TFrmMain::SetWorkClockFactory([this] { return NewWorkClock(FWorkersCreated++); });
-    FApp = NewTestApplication();
+    FApp = NewTestApplication(NewNative());
     FApp->SetMainFormOnTaskBar(true);
     FApp->CreateForm(FrmMain);
     ASSERT_NE(FrmMain, nullptr);
@@ -43,10 +47,20 @@ class MainFormFixture : public testing::Test {
     TFrmMain::SetWorkClockFactory(nullptr);
   }
 
+  // The backend the application runs on: the build's own, unless a suite stands in for part.
+  virtual std::unique_ptr<ui::NativeApplication> NewNative() {
+    return ui::test::NewNativeApplication();
+  }
+
   static std::vector<String> LinesOf(const TMemo& AMemo) {
     std::vector<String> lines;
     for (int i = 0; i < AMemo.Lines()->Count(); ++i) lines.push_back((*AMemo.Lines())[i]);
     return lines;
+  }
+
+  // Lets a Holding worker go on; any thread.
+  void ReleaseHeld() {
+    FRelease.Update([](bool& AGo) { AGo = true; });
   }
 
   // The clocks of the form's workers by order of creation: worker 1 and worker 2 in FormCreate,
@@ -56,7 +70,7 @@ class MainFormFixture : public testing::Test {
   TFrmMain* Form = nullptr;
 
  private:
-  std::unique_ptr<TWorkClock> NewWorkClock(std::size_t AIndex) const {
+  std::unique_ptr<TWorkClock> NewWorkClock(std::size_t AIndex) {
     const WorkClock kind = AIndex < FWorkClocks.size() ? FWorkClocks[AIndex] : WorkClock::Virtual;
     if (kind == WorkClock::RealTime) return nullptr;
     auto clock = std::make_unique<testsupport::VirtualWorkClock>();
@@ -65,8 +79,16 @@ class MainFormFixture : public testing::Test {
         if (APause == 5) throw std::runtime_error(kBreakMessage);
       });
     }
+    if (kind == WorkClock::Holding) {
+      clock->SetOnPause([this](std::size_t APause) {
+        if (APause != kHoldAt) return;
+        // Released by the test, or at the deadline (the test has failed then).
+        (void)FRelease.WaitUntil([](bool AGo) { return AGo; });
+      });
+    }
     return clock;
   }
 
+  testsupport::Guarded<bool> FRelease;
   std::size_t FWorkersCreated = 0;  // main thread: the form creates its workers there
 };

@@ -22,10 +22,12 @@
 #include "TCallQueue.h"
 #include "TEdit.h"
 #include "TThread.h"
+#include "TTimer.h"
 #include "UiTestDriver.h"
 #include "Win32Application.h"
 #include "Win32Control.h"
 #include "Win32Form.h"
+#include "Win32TaskbarProgress.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -425,6 +427,44 @@ TEST_F(Win32BackendTest, RunLoopServesTheQueueUntilAQueuedCallEndsIt) {
   poster.join();
   ASSERT_EQ(ran.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+}
+
+// The taskbar button's progress through the shell's own object, on the real window: made, called
+// while shown and cleared; and on a window that has gone, where the calls fail without harm.
+TEST_F(Win32BackendTest, TaskbarProgressUsesTheShellsTaskbarObject) {
+  ui::test::ShowAndWait(*Form);
+  ui::win32::Win32TaskbarProgress progress(Window);
+  ASSERT_TRUE(progress.HasTaskbar()) << std::hex << progress.LastResult();
+  for (const double fraction : {0.0, 0.5, 1.0}) {
+    progress.Set(fraction);
+    EXPECT_EQ(progress.LastResult(), S_OK) << fraction;
+  }
+  progress.Clear();
+  EXPECT_EQ(progress.LastResult(), S_OK);
+}
+
+TEST_F(Win32BackendTest, TaskbarProgressOfAWindowThatIsGoneDoesNoHarm) {
+  HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  ui::win32::Win32TaskbarProgress progress(gone);
+  progress.Set(0.5);  // Windows fails these (Wine's taskbar object takes any window)
+  progress.Set(0.75);
+  progress.Clear();
+}
+
+// A timer ticks from any message loop, not only ours (a modal loop's, here).
+TEST_F(Win32BackendTest, TimerTicksFromAnyMessageLoop) {
+  struct Ticks : TObject {
+    void OnTick(TObject* /*Sender*/) { ++count; }
+    int count = 0;
+  } ticks;
+  TTimer timer;
+  timer.SetInterval(10);
+  timer.SetOnTimer(TNotifyEvent::Of<&Ticks::OnTick>(&ticks));
+  timer.SetEnabled(true);
+  ASSERT_TRUE(PumpUntil([&ticks] { return ticks.count >= 3; }));
 }
 
 }  // namespace

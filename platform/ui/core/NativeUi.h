@@ -103,6 +103,29 @@ class NativeForm {
   virtual void SetOnCloseRequest(std::function<void()> AOnClose) = 0;
 };
 
+// Where the desktop shows the progress of a window's long work: its taskbar button (Windows), its
+// desktop entry's icon in a dock or launcher (Linux). Where the desktop has no such place or
+// cannot be reached, both calls do nothing; neither throws.
+class NativeTaskProgress {
+ public:
+  virtual ~NativeTaskProgress() = default;
+  // Shows the work as AFraction done, 0 to 1 (the caller keeps it in range).
+  virtual void Set(double AFraction) = 0;
+  // Shows no progress any more.
+  virtual void Clear() = 0;
+};
+
+// A repeating timer of the main thread's message loop. A new timer is stopped; a stopped or
+// destroyed timer never calls back, and one that is not started costs the loop nothing. A timer
+// the system cannot give stays stopped.
+class NativeTimer {
+ public:
+  virtual ~NativeTimer() = default;
+  // (Re)starts it: its callback runs from the loop every AIntervalMs (at least 1) until Stop.
+  virtual void Start(std::uint32_t AIntervalMs) = 0;
+  virtual void Stop() = 0;
+};
+
 class NativeApplication {
  public:
   virtual ~NativeApplication() = default;
@@ -115,6 +138,10 @@ class NativeApplication {
   virtual void SetProgramIdentity(std::string_view AName, std::string_view AVersion,
                                   std::string_view ADesktopId) = 0;
   virtual std::unique_ptr<NativeForm> CreateForm() = 0;
+  // The progress shown for AForm's window; lives no longer than that form.
+  virtual std::unique_ptr<NativeTaskProgress> CreateTaskProgress(NativeForm& AForm) = 0;
+  // A timer whose ticks run AOnTick on the main thread; lives no longer than the application.
+  virtual std::unique_ptr<NativeTimer> CreateTimer(std::function<void()> AOnTick) = 0;
   // Runs the message loop, which also serves the call queue, until Quit.
   virtual void RunLoop() = 0;
   virtual void Quit() = 0;

@@ -4,9 +4,12 @@
 #include <QEventLoop>
 #include <QThread>
 #include <stdexcept>
+#include <utility>
 
 #include "QtEventGuard.h"
 #include "QtForm.h"
+#include "QtLauncherProgress.h"
+#include "QtTimer.h"
 
 namespace ui::qt {
 
@@ -34,10 +37,20 @@ void QtApplication::SetProgramIdentity(std::string_view AName, std::string_view 
   QCoreApplication::setApplicationVersion(text(AVersion));
   // Before the first window: Wayland and X11 desktops read it when a window appears.
   QGuiApplication::setDesktopFileName(text(ADesktopId));
+  FDesktopId = text(ADesktopId);
 }
 
 std::unique_ptr<ui::NativeForm> QtApplication::CreateForm() {
   return std::make_unique<QtForm>();
+}
+
+std::unique_ptr<ui::NativeTaskProgress> QtApplication::CreateTaskProgress(
+    ui::NativeForm& /*AForm*/) {
+  return std::make_unique<QtLauncherProgress>(FDesktopId);  // the entry, not a window, shows it
+}
+
+std::unique_ptr<ui::NativeTimer> QtApplication::CreateTimer(std::function<void()> AOnTick) {
+  return std::make_unique<QtTimer>(std::move(AOnTick));
 }
 
 void QtApplication::RunLoop() {

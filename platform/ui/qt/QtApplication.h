@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "NativeUi.h"
@@ -20,6 +22,9 @@ class QtApplication : public ui::NativeApplication {
   void SetProgramIdentity(std::string_view AName, std::string_view AVersion,
                           std::string_view ADesktopId) override;
   std::unique_ptr<ui::NativeForm> CreateForm() override;
+  // The launcher entry of the desktop id given by SetProgramIdentity (QtLauncherProgress).
+  std::unique_ptr<ui::NativeTaskProgress> CreateTaskProgress(ui::NativeForm& AForm) override;
+  std::unique_ptr<ui::NativeTimer> CreateTimer(std::function<void()> AOnTick) override;
   void RunLoop() override;
   void Quit() override;
   void ProcessMessages() override;
@@ -29,6 +34,7 @@ class QtApplication : public ui::NativeApplication {
 
  private:
   std::unique_ptr<QtCallQueuePump> FPump;  // the call queue's waker, Initialize to Finalize
+  QString FDesktopId;                      // from SetProgramIdentity
   // Sticky, so a Quit made before the loop starts still ends it.
   bool FQuitRequested = false;
 };

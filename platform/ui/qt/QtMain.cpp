@@ -76,7 +76,11 @@ void EndStartupMessages() {
 void ReportStartFailure(const QString& AWhat) {
   const QString name = QCoreApplication::applicationName();
   qCritical("%s: %s", qPrintable(name), qPrintable(AWhat));
-  if (!IsSet("UI_NO_ERROR_BOX")) QMessageBox::critical(nullptr, name, AWhat);
+  if (IsSet("UI_NO_ERROR_BOX")) return;
+  QMessageBox box(QMessageBox::Critical, name, AWhat, QMessageBox::Ok);
+  // Selectable, so that the user can copy it into a report.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  (void)box.exec();
 }
 
 }  // namespace

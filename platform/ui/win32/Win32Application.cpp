@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "TCallQueue.h"
 #include "Win32Form.h"
 #include "Win32Memo.h"
+#include "Win32TaskbarProgress.h"
+#include "Win32Timer.h"
 
 namespace ui::win32 {
 
@@ -63,6 +66,32 @@ std::unique_ptr<ui::NativeForm> Win32Application::CreateForm() {
   return std::make_unique<Win32Form>(*this);
 }
 
+std::unique_ptr<ui::NativeTaskProgress> Win32Application::CreateTaskProgress(
+    ui::NativeForm& AForm) {
+  return std::make_unique<Win32TaskbarProgress>(dynamic_cast<Win32Form&>(AForm).Handle());
+}
+
+std::unique_ptr<ui::NativeTimer> Win32Application::CreateTimer(std::function<void()> AOnTick) {
+  return std::make_unique<Win32Timer>(*this, std::move(AOnTick));
+}
+
+void Win32Application::StartTimer(Win32Timer& ATimer, std::uint32_t AIntervalMs) {
+  if (FQueueWindow == nullptr) return;
+  const UINT interval = std::max<std::uint32_t>(AIntervalMs, USER_TIMER_MINIMUM);
+  // The same id again only changes the interval. One the system cannot give stays stopped.
+  if (SetTimer(FQueueWindow, reinterpret_cast<UINT_PTR>(&ATimer), interval, nullptr) == 0) return;
+  if (std::find(FTimers.begin(), FTimers.end(), &ATimer) == FTimers.end()) {
+    FTimers.push_back(&ATimer);
+  }
+}
+
+void Win32Application::StopTimer(Win32Timer& ATimer) {
+  const auto found = std::find(FTimers.begin(), FTimers.end(), &ATimer);
+  if (found == FTimers.end()) return;
+  FTimers.erase(found);
+  if (FQueueWindow != nullptr) KillTimer(FQueueWindow, reinterpret_cast<UINT_PTR>(&ATimer));
+}
+
 void Win32Application::RunLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
@@ -87,6 +116,7 @@ void Win32Application::ProcessMessages() {
 void Win32Application::Finalize() {
   TCallQueue::RemoveWaker(*this);  // no wake-up call is in flight after this: the window may go
   FHeldMemos.clear();
+  FTimers.clear();  // their WM_TIMERs go with the window
   if (FQueueWindow != nullptr) {
     SetWindowLongPtrW(FQueueWindow, GWLP_USERDATA, 0);
     DestroyWindow(FQueueWindow);
@@ -164,6 +194,17 @@ LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, 
       case kServeMessage:
         CallGuarded(L"a queued call", [] { TCallQueue::ServePending(); });
         return 0;
+      case WM_TIMER: {
+        const auto id = static_cast<UINT_PTR>(AWParam);
+        const auto running = std::find_if(
+            self->FTimers.begin(), self->FTimers.end(),
+            [id](const Win32Timer* ATimer) { return reinterpret_cast<UINT_PTR>(ATimer) == id; });
+        if (running != self->FTimers.end()) {
+          const Win32Timer* timer = *running;
+          CallGuarded(L"a timer's tick", [timer] { timer->Tick(); });
+        }
+        return 0;
+      }
       case kResumeMessage:
         self->FResumePosted = false;
         CallGuarded(L"redrawing the log", [self] { self->ResumeRedraws(); });

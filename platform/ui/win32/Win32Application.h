@@ -12,6 +12,7 @@ namespace ui::win32 {
 
 class Win32Form;
 class Win32Memo;
+class Win32Timer;
 
 // The message loop, the call queue's pump, and what the forms share.
 //
@@ -32,11 +33,18 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   void SetProgramIdentity(std::string_view /*AName*/, std::string_view /*AVersion*/,
                           std::string_view /*ADesktopId*/) override {}
   std::unique_ptr<ui::NativeForm> CreateForm() override;
+  // The form's taskbar button (Win32TaskbarProgress).
+  std::unique_ptr<ui::NativeTaskProgress> CreateTaskProgress(ui::NativeForm& AForm) override;
+  std::unique_ptr<ui::NativeTimer> CreateTimer(std::function<void()> AOnTick) override;
   void RunLoop() override;
   void Quit() override;
   void ProcessMessages() override;
   void Finalize() override;
   std::string_view Resource(std::string_view AName) const override;
+
+  // A timer's WM_TIMER, on the call queue's window; nothing before Initialize or after Finalize.
+  void StartTimer(Win32Timer& ATimer, std::uint32_t AIntervalMs);
+  void StopTimer(Win32Timer& ATimer);
 
   // Forms register so the loop gives them keyboard navigation (Tab, Enter, Escape).
   void AddForm(Win32Form* AForm);
@@ -64,6 +72,7 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   bool FComInitialized = false;  // Initialize to Finalize
   std::vector<Win32Memo*> FHeldMemos;
   std::vector<Win32Form*> FForms;
+  std::vector<Win32Timer*> FTimers;  // the running ones: a WM_TIMER of another is stale
 };
 
 }  // namespace ui::win32

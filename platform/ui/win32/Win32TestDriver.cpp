@@ -31,17 +31,18 @@ HWND HandleOf(const TForm& AForm) {
 }
 
 // A memo whose drawing is held is off screen for keyboard navigation too: draw it first, as the
-// message loop would before any input reached the window.
-void ResumeDrawing() {
-  if (Application != nullptr) {
-    dynamic_cast<ui::win32::Win32Application&>(Application->Native()).ResumeRedraws();
+// message loop would before any input reached the window. Through the form's own backend
+// application: the application object's may stand in front of it.
+void ResumeDrawing(const TForm* AForm) {
+  if (AForm != nullptr) {
+    dynamic_cast<ui::win32::Win32Form&>(AForm->Native()).Application().ResumeRedraws();
   }
 }
 
 }  // namespace
 
 void Click(TButton& AButton) {
-  ResumeDrawing();
+  ResumeDrawing(AButton.Owner());
   // BM_CLICK is the button's own press (mouse down and up). Windows ignores it on a disabled
   // button; Wine presses the button anyway (and moves the focus to it), which no user could do.
   HWND button = HandleOf(AButton);
@@ -53,7 +54,7 @@ void SetText(TEdit& AEdit, const String& AText) {
 }
 
 void TypeInto(TMemo& AMemo, const String& AText) {
-  ResumeDrawing();
+  ResumeDrawing(AMemo.Owner());
   HWND memo = HandleOf(AMemo);
   // EM_REPLACESEL would go into a read-only or disabled memo; the keyboard does not.
   if (!IsWindowEnabled(memo) || (GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY) != 0) return;
@@ -65,7 +66,7 @@ void TypeInto(TMemo& AMemo, const String& AText) {
 }
 
 bool PressTab(TForm& AForm) {
-  ResumeDrawing();
+  ResumeDrawing(&AForm);
   HWND form = HandleOf(AForm);
   HWND focus = GetFocus();
   MSG key{};
@@ -82,7 +83,7 @@ void ShowAndWait(TForm& AForm) {
   using Clock = std::chrono::steady_clock;
   HWND form = HandleOf(AForm);
   AForm.Show();
-  ResumeDrawing();
+  ResumeDrawing(&AForm);
   RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   SetForegroundWindow(form);
   // Whatever showing queued (activation, focus, painting) is handled before the test goes on. The
