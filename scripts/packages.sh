@@ -5,6 +5,9 @@ APP_PACKAGES=(qt6-base-dev libgl-dev fonts-wqy-microhei librsvg2-bin icoutils)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils python3
   python3-pefile)
 E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick)
+# The start-up benchmark (bench/startup/bench_startup.py, run by hand) watches windows through
+# Xlib and XDamage, besides Xvfb and xdotool above (and Wine for the Windows program).
+BENCH_PACKAGES=(libx11-6 libxdamage1 python3)
 # The 32-bit Windows build and its tests under Wine (wine32 needs the i386 architecture).
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine
   wine32:i386 fonts-wine)

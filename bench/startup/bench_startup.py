@@ -7,16 +7,20 @@
 once as it is (an empty window of the program's client size) and once with --controls (the
 window's font, edit, button and log, made straight with Qt). --wine runs
 WIN32_BUILD/src/TwinCount.exe beside WIN32_BUILD/bench/bench_startup_bare.exe (the same manifest
-and the same three controls) under Wine, in a prefix of its own with a kept wineserver, on the
-same kind of display. With neither, both run, from build/release and build/win32.
+and the same three controls), as it is and with --threads (two threads waiting on an event, as
+the program's workers do), under Wine, in a prefix of its own with a kept wineserver, on the same
+kind of display. With neither, both run, from build/release and build/win32. The targets are
+judged against "bare+controls"; the other references show where the rest goes.
 
 For every start: the time from starting the process to its window being mapped (MapNotify) and
 to the window's first drawing (the first XDamage report on it after the map), watched on the X
-server; then, once it has drawn and settled, its resident memory (VmRSS). The variants run in a
-fresh random order each round, RUNS rounds; medians and the ratios between them are taken within
-this run. Then, once per variant, the context switches of every thread over SECONDS idle after
-the start, and for the program also after one run of Count (clicked with xdotool), read from
-/proc/<pid>/task/*/status.
+server; then, once it has drawn and settled (1 s later), its resident memory (VmRSS) and the CPU
+time its threads have used so far (schedstat; no hardware counters are needed). The variants run
+in a fresh random order each round, RUNS rounds after one round not counted; medians and the
+ratios between them are taken within this run. Then, once per variant, the context switches of
+every thread over SECONDS idle after the start, and for the program also after one run of Count
+(clicked with xdotool), read from /proc/<pid>/task/*/status. Before each idle span the window
+loses the keyboard focus, so that no text cursor blinks.
 
 No window manager runs: a window maps at once and nothing else draws on it. Needs Xvfb, xdotool
 and libXdamage (and Wine for --wine).
@@ -170,6 +174,10 @@ class Watch:
             ctypes.c_void_p,
         ]
         x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [
+            ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x.XSetErrorHandler.restype = ctypes.c_void_p
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         d.XDamageQueryExtension.argtypes = [
@@ -180,6 +188,7 @@ class Watch:
         d.XDamageCreate.restype = ctypes.c_ulong
         d.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
         self._x, self._d = x, d
+        self._focus_window = 0
         self._dpy = x.XOpenDisplay(display.encode())
         if not self._dpy:
             raise Failure(f"cannot open display {display}")
@@ -251,10 +260,22 @@ class Watch:
             raise Failure(f"{argv[0]}: no window drawn within {START_DEADLINE:.0f} s")
         return proc, window, mapped, drawn
 
-    def unfocus(self):
-        """Takes the keyboard focus from every window, as a user who moves on to another program
-        does: a focused text box blinks its cursor, which is not what idle means here."""
-        self._x.XSetInputFocus(self._dpy, 0, 0, 0)  # None, RevertToNone, CurrentTime
+    def unfocus(self, window):
+        """Gives the window the keyboard focus and then a window of the watch's own, as a user who
+        moves on to another program does: a focused text box blinks its cursor, which is not what
+        idle means here. (Without a window manager a window shown active may never have had the
+        X focus, so it would see no focus leave.)"""
+        self._x.XSetInputFocus(self._dpy, window, 1, 0)  # RevertToPointerRoot, CurrentTime
+        self._x.XSync(self._dpy, 0)
+        time.sleep(0.2)
+        if not self._focus_window:
+            root = self._x.XDefaultRootWindow(self._dpy)
+            # 1 x 1 at the far corner, where nothing watched lies.
+            self._focus_window = self._x.XCreateSimpleWindow(self._dpy, root, 1270, 1014, 1, 1,
+                                                             0, 0, 0)
+            self._x.XMapWindow(self._dpy, self._focus_window)
+            self._x.XSync(self._dpy, 0)
+        self._x.XSetInputFocus(self._dpy, self._focus_window, 1, 0)
         self._x.XSync(self._dpy, 0)
 
     def request_close(self, window):
@@ -498,13 +519,13 @@ def measure_idle(watch, display, variants, seconds):
         proc, window, _, _ = watch.start(v.argv, v.env)
         try:
             time.sleep(SETTLE)
-            watch.unfocus()
+            watch.unfocus(window)
             time.sleep(SETTLE)
             pid = program_pid(proc, v.exe_name)
             phases = {"after start": idle_wakeups(pid, seconds)}
             if v.is_program:
                 click_count(display, window)
-                watch.unfocus()
+                watch.unfocus(window)
                 time.sleep(RUN_SETTLE)
                 phases["after a run"] = idle_wakeups(pid, seconds)
             result[v.name] = (pid, phases)
@@ -536,7 +557,7 @@ def report(platform, variants, idle, runs, seconds):
             ("start to mapped", program.mapped, ref.mapped, targets["time"]),
             ("start to drawn", program.drawn, ref.drawn, targets["time"]),
             ("idle RSS", program.rss, ref.rss, targets["rss"]),
-            ("CPU to drawn", program.cpu, ref.cpu, None),
+            ("CPU, settled", program.cpu, ref.cpu, None),
         ]
         for what, ours, theirs, target in rows:
             ratio = statistics.median(a / b for a, b in zip(ours, theirs))
