@@ -16,8 +16,7 @@
 namespace os {
 
 // RtlGenRandom (advapi32's SystemFunction036) is the system's own generator, in a library every
-// windowed program has loaded anyway; bcrypt would be one more to load at start-up, and under Wine
-// its crypto back end with it.
+// windowed program has loaded anyway; bcrypt would be one more to load at start-up.
 bool RandomBytes(void* ABuffer, std::size_t ASize) {
   auto* bytes = static_cast<unsigned char*>(ABuffer);
   while (ASize > 0) {
@@ -101,13 +100,6 @@ class ThreadTimer {
 
 thread_local ThreadTimer tTimer;
 
-// Holds a 1 ms system timer resolution while the thread is inside one SleepUntil. The resolution
-// is system-wide and costs power, so it is raised only while some thread is actually pausing and
-// never left raised by an idle program; the runtime cannot see where a run of pauses ends, so each
-// pause ends its own request. That stays cheap: winmm counts the requests and changes the clock
-// only when the lowest period asked for changes, so overlapping pauses of several workers share
-// one raise, and the kernel applies a change at its next clock tick, by when a worker's next pause,
-// microseconds later, has asked again.
 // timeBeginPeriod and timeEndPeriod come from winmm, loaded from the system folder on the first
 // pause that needs them: only old Windows does, so no other system loads it.
 struct PeriodApi {
@@ -135,6 +127,13 @@ const PeriodApi& ThePeriodApi() {
   return api;
 }
 
+// Holds a 1 ms system timer resolution while the thread is inside one SleepUntil. The resolution
+// is system-wide and costs power, so it is raised only while some thread is actually pausing and
+// never left raised by an idle program; the runtime cannot see where a run of pauses ends, so each
+// pause ends its own request. That stays cheap: winmm counts the requests and changes the clock
+// only when the lowest period asked for changes, so overlapping pauses of several workers share
+// one raise, and the kernel applies a change at its next clock tick, by when a worker's next pause,
+// microseconds later, has asked again.
 class PeriodGuard {
  public:
   explicit PeriodGuard(bool ANeeded)
