@@ -11,6 +11,9 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev desktop-fil
 # progress test's dbus-monitor.
 E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick dbus-daemon dbus-bin at-spi2-core
   python3-pyatspi weston libweston-10-dev)
+# The start-up benchmark (bench/startup/bench_startup.py, run by hand) watches windows through
+# Xlib and XDamage, besides Xvfb and xdotool above (and Wine for the Windows program).
+BENCH_PACKAGES=(libx11-6 libxdamage1 python3)
 # The 32-bit Windows build and its tests under Wine (wine32 needs the i386 architecture).
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686 wine
   wine32:i386 fonts-wine)

@@ -2,23 +2,26 @@
 
 #include "WindowsApi.h"
 // Needs windows.h first.
-#include <bcrypt.h>
 #include <mmsystem.h>
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
 #include <climits>
+#include <iterator>
 
 #include "OsServices.h"
 
 namespace os {
 
+// RtlGenRandom (advapi32's SystemFunction036) is the system's own generator, in a library every
+// windowed program has loaded anyway; bcrypt would be one more to load at start-up.
 bool RandomBytes(void* ABuffer, std::size_t ASize) {
   auto* bytes = static_cast<unsigned char*>(ABuffer);
   while (ASize > 0) {
     const auto chunk = static_cast<ULONG>(std::min<std::size_t>(ASize, ULONG_MAX));
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (RtlGenRandom(bytes, chunk) == FALSE) {
       return false;
     }
     bytes += chunk;
@@ -97,6 +100,33 @@ class ThreadTimer {
 
 thread_local ThreadTimer tTimer;
 
+// timeBeginPeriod and timeEndPeriod come from winmm, loaded from the system folder on the first
+// pause that needs them: only old Windows does, so no other system loads it.
+struct PeriodApi {
+  using Fn = decltype(&timeBeginPeriod);
+  Fn Begin = nullptr;
+  Fn End = nullptr;
+};
+
+const PeriodApi& ThePeriodApi() {
+  static const PeriodApi api = [] {
+    PeriodApi a;
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    constexpr wchar_t kName[] = L"\\winmm.dll";
+    if (length == 0 || length + std::size(kName) > MAX_PATH) return a;
+    std::copy(std::begin(kName), std::end(kName), path + length);
+    // Kept loaded for the rest of the process, as an import would be.
+    if (HMODULE winmm = LoadLibraryW(path)) {
+      a.Begin = std::bit_cast<PeriodApi::Fn>(GetProcAddress(winmm, "timeBeginPeriod"));
+      a.End = std::bit_cast<PeriodApi::Fn>(GetProcAddress(winmm, "timeEndPeriod"));
+      if (a.Begin == nullptr || a.End == nullptr) a = PeriodApi{};
+    }
+    return a;
+  }();
+  return api;
+}
+
 // Holds a 1 ms system timer resolution while the thread is inside one SleepUntil. The resolution
 // is system-wide and costs power, so it is raised only while some thread is actually pausing and
 // never left raised by an idle program; the runtime cannot see where a run of pauses ends, so each
@@ -106,10 +136,12 @@ thread_local ThreadTimer tTimer;
 // microseconds later, has asked again.
 class PeriodGuard {
  public:
-  explicit PeriodGuard(bool ANeeded) : FActive(ANeeded && timeBeginPeriod(1) == TIMERR_NOERROR) {}
+  explicit PeriodGuard(bool ANeeded)
+      : FActive(ANeeded && ThePeriodApi().Begin != nullptr &&
+                ThePeriodApi().Begin(1) == TIMERR_NOERROR) {}
   ~PeriodGuard() {
     if (FActive) {
-      timeEndPeriod(1);
+      ThePeriodApi().End(1);
     }
   }
   PeriodGuard(const PeriodGuard&) = delete;

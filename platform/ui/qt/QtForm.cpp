@@ -1,9 +1,9 @@
 #include "QtForm.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
+#include <QByteArray>
 #include <string>
+#include <vector>
 
 #include "QtButton.h"
 #include "QtConvert.h"
@@ -55,17 +55,12 @@ void QtForm::SetFont(const TFont& AFont) {
 }
 
 void QtForm::SetIcon(const IconSource& AIcon) {
-  QIcon icon;
+  std::vector<QByteArray> images;
+  images.reserve(AIcon.Images.size());
   for (const std::string_view bytes : AIcon.Images) {
-    QPixmap pixmap;
-    // Qt reads the bytes as unsigned char, which may alias any object.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-    if (pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                            static_cast<uint>(bytes.size()))) {
-      icon.addPixmap(pixmap);
-    }
+    images.emplace_back(bytes.data(), static_cast<qsizetype>(bytes.size()));
   }
-  if (!icon.isNull()) FWindow->setWindowIcon(icon);
+  FWindow->SetIconImages(std::move(images));
 }
 
 std::unique_ptr<ui::NativeControl> QtForm::CreateButton(std::function<void()> AOnClick) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace ui::qt {
 
@@ -14,11 +16,21 @@ class QtFormWindow : public QWidget {
 
   void SetOnCloseRequest(std::function<void()> AOnClose) { FOnCloseRequest = std::move(AOnClose); }
 
+  // The window's icon as encoded images (PNG), any sizes. They are decoded once the window has
+  // first been drawn, so that its first frame never waits for them (on X11 every size goes into
+  // the window's icon property at once); a window never shown never decodes them.
+  void SetIconImages(std::vector<QByteArray> AImages);
+
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
 
  private:
+  void ApplyIcon();
+
   std::function<void()> FOnCloseRequest;
+  std::vector<QByteArray> FIconImages;  // not yet decoded
+  bool FDrawn = false;
 };
 
 }  // namespace ui::qt
