@@ -132,17 +132,12 @@ bool Link(Entry* AEntry) {
   return true;
 }
 
-// Main thread: the oldest entry, out of the list (no poster links to it any more), or null when
-// none can be taken now: nothing is pending, or the oldest is behind a poster's gap.
+// Main thread, the oldest entry not the stub: takes it out of the list (no poster links to it any
+// more), or returns null when it is behind a poster's gap.
 Entry* TakeOldest() {
   State& q = Q();
   Entry* e = q.oldest;
   Entry* next = e->next.load();
-  if (e == &q.stub) {
-    if (next == nullptr) return nullptr;
-    q.oldest = e = next;
-    next = e->next.load();
-  }
   if (next == nullptr) {
     // The newest entry, or a poster is about to link behind it (it wakes us when it has).
     if (q.tail.load() != e) return nullptr;
@@ -154,12 +149,10 @@ Entry* TakeOldest() {
   return e;
 }
 
-// Main thread: lets the current serving run everything entered so far.
+// Main thread: lets the current serving run everything entered so far. The newest may be the
+// stub with entries still before it (a poster came in between as it was linked).
 void ServeThroughNewest() {
-  State& q = Q();
-  Entry* newest = q.tail.load();
-  // The stub is the newest only when everything before it has been taken.
-  q.servingThrough = newest == &q.stub ? nullptr : newest;
+  Q().servingThrough = Q().tail.load();
 }
 
 // Main thread: the next entry of the current serving, or null when it has run all of it (or the
@@ -167,6 +160,16 @@ void ServeThroughNewest() {
 Entry* TakeServing() {
   State& q = Q();
   if (q.servingThrough == nullptr) return nullptr;
+  if (q.oldest == &q.stub) {
+    // Only a serving passes the stub, so this is the one it was told to end at, if it was.
+    if (q.servingThrough == &q.stub) {
+      q.servingThrough = nullptr;
+      return nullptr;
+    }
+    Entry* next = q.stub.next.load();
+    if (next == nullptr) return nullptr;
+    q.oldest = next;
+  }
   Entry* e = TakeOldest();
   if (e == q.servingThrough) q.servingThrough = nullptr;
   return e;
