@@ -44,8 +44,8 @@ struct State {
   // down): entries cannot enter.
   alignas(64) std::atomic<Entry*> tail{ClosedMark()};
 
-  // Main thread only. `oldest` is the next entry to take (the stub when all taken so far have been
-  // taken); `servingThrough` the newest entry of what the current serving runs (null: none).
+  // Main thread only. `oldest` is the next entry to take, or the stub ahead of it; `servingThrough`
+  // the newest entry of what the current serving runs (null: none).
   alignas(64) Entry* oldest = &stub;
   Entry* servingThrough = nullptr;
   Stub stub;
@@ -246,6 +246,8 @@ bool TCallQueue::Push(Entry* AEntry) {
   if (!Link(AEntry)) return false;
   // The entry may have run and gone by now: only the queue's own objects are touched.
   WakeIfNoneOutstanding();
+  // Whether the main thread's wait could take anything before this link is not known here: every
+  // post made while it waits notifies it (only until it wakes: a flood finds it busy).
   if (Q().mainWaiting.load()) NotifyMain();
   return true;
 }

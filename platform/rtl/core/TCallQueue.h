@@ -56,7 +56,7 @@ namespace callqueue_detail {
 // the queue from Post until it has run or been discarded; a synchronous call lives on the
 // sender's stack.
 struct Entry {
-  // The entry behind this one: written once, by whoever entered the list after it.
+  // The entry behind this one, written by whoever entered the list next.
   std::atomic<Entry*> next{nullptr};
   // Main thread. A posted entry frees itself, also when the call throws.
   virtual void Run() = 0;
@@ -102,7 +102,8 @@ class TCallQueue {
   // is already open.
   static void Initialize();
   // Closes the queue, discarding what is pending (see 5), and removes the waker as RemoveWaker
-  // does. Main thread only.
+  // does. Main thread only. A post that entered just before has a few instructions left to link
+  // its call into the list; Shutdown waits them out (yielding) to discard the call too.
   static void Shutdown();
   static bool IsOpen();
   static bool IsMainThread();
