@@ -44,8 +44,9 @@ struct State {
   // down): entries cannot enter.
   alignas(64) std::atomic<Entry*> tail{ClosedMark()};
 
-  // Main thread only. `oldest` is the next entry to take, or the stub ahead of it; `servingThrough`
-  // the newest entry of what the current serving runs (null: none).
+  // Main thread only, on a cache line apart from `tail`: `oldest` changes at every take. It is the
+  // next entry to take, or the stub ahead of it; `servingThrough` the newest entry of what the
+  // current serving runs (null: none).
   alignas(64) Entry* oldest = &stub;
   Entry* servingThrough = nullptr;
   Stub stub;
