@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "BenchSupport.h"
@@ -133,6 +135,51 @@ double PayloadMiB() {
   return payload;
 }
 
+// Every throughput repetition in the order it ran, so that each of ours can be set against the Qt
+// repetition that ran nearest to it: the same machine weather, as far as an interleaved run gives.
+struct Repetition {
+  Clock::time_point at;  // the middle of the flood
+  Route route;
+  int producers;
+  double rate;
+};
+std::vector<Repetition>& Repetitions() {
+  static std::vector<Repetition> repetitions;
+  return repetitions;
+}
+
+// Over one route's repetitions: the smallest ratio to the Qt repetition nearest in time, and the
+// slowest of ours against the fastest of Qt's (the bound for any pairing). Nothing without Qt.
+struct WorstRatios {
+  double nearest;
+  double bound;
+};
+std::optional<WorstRatios> WorstAgainstQt(Route ARoute, int AProducers) {
+  std::vector<const Repetition*> ours;
+  std::vector<const Repetition*> qt;
+  for (const Repetition& r : Repetitions()) {
+    if (r.producers != AProducers) continue;
+    if (r.route == ARoute) ours.push_back(&r);
+    if (r.route == Route::Qt) qt.push_back(&r);
+  }
+  if (ours.empty() || qt.empty()) return std::nullopt;
+  const auto distance = [](const Repetition* AOurs, const Repetition* AQt) {
+    return AOurs->at > AQt->at ? AOurs->at - AQt->at : AQt->at - AOurs->at;
+  };
+  double nearest = std::numeric_limits<double>::infinity();
+  double slowest = nearest;
+  double fastestQt = 0;
+  for (const Repetition* q : qt) fastestQt = std::max(fastestQt, q->rate);
+  for (const Repetition* o : ours) {
+    const Repetition* partner = *std::min_element(
+        qt.begin(), qt.end(),
+        [&](const Repetition* A, const Repetition* B) { return distance(o, A) < distance(o, B); });
+    nearest = std::min(nearest, o->rate / partner->rate);
+    slowest = std::min(slowest, o->rate);
+  }
+  return WorstRatios{nearest, slowest / fastestQt};
+}
+
 std::string Key(Route ARoute, int AProducers) {
   return std::string(RouteName(ARoute)) + "/producers:" + std::to_string(AProducers);
 }
@@ -145,11 +192,13 @@ void Register() {
           ("throughput/" + key).c_str(),
           [route, producers, key](benchmark::State& AState) {
             for (auto _ : AState) {
+              const Clock::time_point start = Clock::now();
               const double seconds = Flood(route, producers);
               AState.SetIterationTime(seconds);
               const double rate = static_cast<double>(producers * kCallsPerProducer) / seconds;
               AState.counters["Mcalls/s"] = rate / 1e6;
               Record("throughput/" + key, rate);
+              Repetitions().push_back({start + (Clock::now() - start) / 2, route, producers, rate});
             }
           })
           ->UseManualTime()
@@ -181,6 +230,9 @@ void Register() {
 void PrintSummary() {
   std::printf("\nSide by side, medians of this run (%u hardware threads):\n",
               std::thread::hardware_concurrency());
+  std::printf(
+      "  (min: the smallest ratio of one repetition to Qt's nearest in time;"
+      " bound: our slowest / Qt's fastest)\n");
   for (const int producers : {2, 8}) {
     const auto qt = MedianOf("throughput/" + Key(Route::Qt, producers));
     for (const Route route : kRoutes) {
@@ -189,7 +241,11 @@ void PrintSummary() {
       std::printf("  %d producers  %-16s %6.2f M calls/s", producers, RouteName(route),
                   *rate / 1e6);
       if (qt && route != Route::Qt) {
-        std::printf("  %5.2f x Qt (target >= 3: %s)", *rate / *qt, Verdict(*rate >= 3 * *qt));
+        std::printf("  %5.2f x Qt", *rate / *qt);
+        if (const auto worst = WorstAgainstQt(route, producers)) {
+          std::printf("  min %5.2f x (bound %4.2f x; target >= 3 in every repetition: %s)",
+                      worst->nearest, worst->bound, Verdict(worst->nearest >= 3));
+        }
       }
       std::printf("\n");
     }

@@ -579,6 +579,73 @@ TEST_F(CallQueueTest, AWakeUpThatWasNotDeliveredIsAskedForAgainByTheNextPost) {
   TCallQueue::RemoveWaker(waker);
 }
 
+// The list's own bookkeeping: the newest entry leaves it only once nobody links to it any more,
+// the placeholder behind it is passed once, and a closed list starts afresh. Each row is a script
+// run on the fixture's queue: 'p' another thread posts the next call and ends, 'd' another thread
+// sends it while the main thread serves, 's' one ServePending, 'r' shutdown and open again. Every
+// call must run in the order given or be destroyed unrun; a call linked to after it was freed is
+// what AddressSanitizer reports here.
+struct ListScript {
+  const char* fault;
+  const char* steps;
+  std::vector<int> ran;
+};
+
+const ListScript kListScripts[] = {
+    {"the newest entry is not taken until another one follows it", "ps", {0}},
+    {"a posted entry freed as the newest is linked to by the next post", "pspsps", {0, 1, 2}},
+    {"a sent entry, gone with its sender, is linked to by the next post", "dpsdps", {0, 1, 2, 3}},
+    {"entries behind the placeholder are skipped or run twice", "psppps", {0, 1, 2, 3}},
+    {"closing stops at the placeholder in the middle of the list", "pspprps", {0, 3}},
+    {"a reopened list still holds what was discarded", "pprps", {2}},
+    {"a list closed when drained to its placeholder reopens with a stale link",
+     "psrpsps",
+     {0, 1, 2}},
+};
+
+TEST_F(CallQueueTest, TheListKeepsEveryEntryUntilItRunsOrIsDiscarded) {
+  for (const ListScript& script : kListScripts) {
+    SCOPED_TRACE(script.fault);
+    const auto token = std::make_shared<int>(0);
+    std::vector<int> ran;
+    int next = 0;
+    for (const char* step = script.steps; *step != 0; ++step) {
+      const int call = next;
+      const auto run = [&ran, call, token] { ran.push_back(call); };
+      switch (*step) {
+        case 'p':
+          ++next;
+          FromAnotherThread([&] { TCallQueue::Post(run); });
+          break;
+        case 'd': {
+          ++next;
+          std::atomic<bool> sent{false};
+          TestThread sender([&] {
+            TCallQueue::Send(run);
+            sent.store(true);
+            TCallQueue::NotifyMain();
+          });
+          ASSERT_TRUE(TCallQueue::ServeUntil([&] { return sent.load(); }, kServeLimit));
+          break;
+        }
+        case 's':
+          TCallQueue::ServePending();
+          break;
+        case 'r':
+          TCallQueue::Shutdown();
+          TCallQueue::Initialize();
+          TCallQueue::InstallWaker(FWaker);
+          break;
+      }
+    }
+    TCallQueue::Shutdown();
+    EXPECT_EQ(ran, script.ran);
+    EXPECT_EQ(token.use_count(), 1) << "a call was neither run nor destroyed";
+    TCallQueue::Initialize();
+    TCallQueue::InstallWaker(FWaker);
+  }
+}
+
 // Nesting and failures.
 
 TEST_F(CallQueueTest, ANestedServeLetsNoNewerCallOvertakeAnOlderOne) {

@@ -26,15 +26,30 @@ struct SyncCall final : Entry {
   std::exception_ptr error;            // guarded by State::syncLock
 };
 
+// The list's placeholder: never run; it stands for "nothing left" at the oldest end.
+struct Stub final : Entry {
+  void Run() override {}
+  void Discard() override {}
+};
+
 struct State {
-  // Posters push onto a lock-free stack, newest first; its CAS order is the queue's order. The
-  // main thread takes the whole stack with one exchange and reverses it onto the serving list, so
-  // posters never wait for each other or for a running call. (A list under one mutex was measured
-  // too: slower at 8 producers, short of the throughput target; see docs/benchmarks.md.) The
-  // sentinel marks a closed queue (never opened, or shut down): pushes fail.
-  std::atomic<Entry*> incoming{ClosedMark()};
-  Entry* serving = nullptr;  // main thread only; oldest first
-  Entry* servingTail = nullptr;
+  // A list in the order of entry, linked by the posters: a poster swings `tail` to its entry with
+  // one CAS (their order is the queue's order) and then links the previous tail to it; the main
+  // thread walks from the oldest end and touches each entry once. (A stack taken whole and
+  // reversed touched every entry twice, once to rewrite it, which on a flood was the main thread's
+  // largest cost; see docs/benchmarks.md.) Between its CAS and its link a poster leaves a gap: the
+  // main thread stops there, and the poster wakes it once it has linked. The stub keeps the list
+  // from running empty, so that the newest entry can be taken and then freed while posters link
+  // only to entries still in the list. The sentinel marks a closed queue (never opened, or shut
+  // down): entries cannot enter.
+  alignas(64) std::atomic<Entry*> tail{ClosedMark()};
+
+  // Main thread only, on a cache line apart from `tail`: `oldest` changes at every take. It is the
+  // next entry to take, or the stub ahead of it; `servingThrough` the newest entry of what the
+  // current serving runs (null: none).
+  alignas(64) Entry* oldest = &stub;
+  Entry* servingThrough = nullptr;
+  Stub stub;
 
   std::atomic<std::thread::id> mainThread{};
 
@@ -106,46 +121,74 @@ void DetachWaker(State& q, std::unique_lock<std::mutex>& AGuard) {
   q.wakerIdle.wait(AGuard, [&q] { return q.wakerCalls == 0; });
 }
 
-bool HasIncoming() {
-  Entry* head = Q().incoming.load();
-  return head != nullptr && head != State::ClosedMark();
-}
-
-// Main thread: moves everything posted so far behind the entries already being served.
-bool TakeIncoming() {
+// Appends AEntry at the newest end. False when the queue is closed: the entry was not taken.
+bool Link(Entry* AEntry) {
   State& q = Q();
-  if (!HasIncoming()) return false;
-  Entry* newest = q.incoming.exchange(nullptr);  // only the main thread closes, so still open
-  Entry* oldest = nullptr;
-  for (Entry* e = newest; e != nullptr;) {
-    Entry* next = e->next;
-    e->next = oldest;
-    oldest = e;
-    e = next;
-  }
-  if (q.servingTail != nullptr) {
-    q.servingTail->next = oldest;
-  } else {
-    q.serving = oldest;
-  }
-  q.servingTail = newest;
+  AEntry->next.store(nullptr, std::memory_order_relaxed);  // published by the CAS
+  Entry* previous = q.tail.load();
+  do {
+    if (previous == State::ClosedMark()) return false;
+  } while (!q.tail.compare_exchange_weak(previous, AEntry));
+  previous->next.store(AEntry);  // closes the gap; the main thread may take AEntry from here on
   return true;
 }
 
-Entry* PopServing() {
+// Main thread, the oldest entry not the stub: takes it out of the list (no poster links to it any
+// more), or returns null when it is behind a poster's gap.
+Entry* TakeOldest() {
   State& q = Q();
-  Entry* e = q.serving;
-  if (e != nullptr) {
-    q.serving = e->next;
-    if (q.serving == nullptr) q.servingTail = nullptr;
-    e->next = nullptr;
+  Entry* e = q.oldest;
+  Entry* next = e->next.load();
+  if (next == nullptr) {
+    // The newest entry, or a poster is about to link behind it (it wakes us when it has).
+    if (q.tail.load() != e) return nullptr;
+    (void)Link(&q.stub);  // open: only the main thread closes the queue
+    next = e->next.load();
+    if (next == nullptr) return nullptr;  // a poster came in between
   }
+  q.oldest = next;
   return e;
 }
 
-// Main thread: calls are pending, served or not.
+// Main thread: lets the current serving run everything entered so far. The newest may be the
+// stub with entries still before it (a poster came in between as it was linked).
+void ServeThroughNewest() {
+  Q().servingThrough = Q().tail.load();
+}
+
+// Main thread: the next entry of the current serving, or null when it has run all of it (or the
+// rest is behind a gap, and its poster wakes the loop for it).
+Entry* TakeServing() {
+  State& q = Q();
+  if (q.servingThrough == nullptr) return nullptr;
+  if (q.oldest == &q.stub) {
+    // Only a serving passes the stub, so this is the one it was told to end at, if it was.
+    if (q.servingThrough == &q.stub) {
+      q.servingThrough = nullptr;
+      return nullptr;
+    }
+    Entry* next = q.stub.next.load();
+    if (next == nullptr) return nullptr;
+    q.oldest = next;
+  }
+  Entry* e = TakeOldest();
+  if (e == q.servingThrough) q.servingThrough = nullptr;
+  return e;
+}
+
+// Main thread: an entry can be taken now.
+bool CanTake() {
+  const State& q = Q();
+  const Entry* e = q.oldest;
+  const Entry* next = e->next.load();
+  if (e == &q.stub) return next != nullptr;
+  return next != nullptr || q.tail.load() == e;
+}
+
+// Main thread: calls are pending, gaps included.
 bool AnyPending() {
-  return Q().serving != nullptr || HasIncoming();
+  const State& q = Q();
+  return q.oldest != &q.stub || q.tail.load() != &q.stub;
 }
 
 // Runs one entry. A posted call's exception leaves to the caller, after the entry has freed
@@ -159,12 +202,22 @@ void Run(Entry* AEntry) {
   }
 }
 
-void Discard(Entry* AList) {
-  while (AList != nullptr) {
-    Entry* next = AList->next;
-    AList->Discard();
-    AList = next;
+// Main thread, queue closed: discards everything still in the list, oldest first, through
+// ANewest (the tail the closing exchanged out). A poster that entered before the close may not
+// have linked yet: that is a few instructions on its side, waited out here.
+void DiscardThrough(Entry* ANewest) {
+  State& q = Q();
+  for (Entry* e = q.oldest;;) {
+    const bool last = e == ANewest;
+    Entry* next = nullptr;
+    while (!last && (next = e->next.load()) == nullptr) std::this_thread::yield();
+    if (e != &q.stub) e->Discard();
+    if (last) break;
+    e = next;
   }
+  q.stub.next.store(nullptr);  // no poster links to it any more: the queue is closed
+  q.oldest = &q.stub;
+  q.servingThrough = nullptr;
 }
 
 }  // namespace
@@ -191,22 +244,20 @@ void SyncCall::Complete(Outcome AOutcome, std::exception_ptr AError) {
 }
 
 bool TCallQueue::Push(Entry* AEntry) {
-  State& q = Q();
-  Entry* head = q.incoming.load();
-  do {
-    if (head == State::ClosedMark()) return false;
-    AEntry->next = head;
-  } while (!q.incoming.compare_exchange_weak(head, AEntry));
+  if (!Link(AEntry)) return false;
   // The entry may have run and gone by now: only the queue's own objects are touched.
   WakeIfNoneOutstanding();
-  if (head == nullptr && q.mainWaiting.load()) NotifyMain();
+  // Whether the main thread's wait could take anything before this link is not known here: every
+  // post made while it waits notifies it (only until it wakes: a flood finds it busy).
+  if (Q().mainWaiting.load()) NotifyMain();
   return true;
 }
 
 void TCallQueue::Initialize() {
   State& q = Q();
   Entry* expected = State::ClosedMark();
-  if (!q.incoming.compare_exchange_strong(expected, nullptr)) {
+  // Shutdown left the list holding only the stub.
+  if (!q.tail.compare_exchange_strong(expected, &q.stub)) {
     throw std::logic_error("TCallQueue::Initialize: the queue is already open");
   }
   q.mainThread.store(std::this_thread::get_id());
@@ -215,20 +266,17 @@ void TCallQueue::Initialize() {
 void TCallQueue::Shutdown() {
   RequireMainThread("TCallQueue::Shutdown");
   State& q = Q();
-  Entry* pending = q.incoming.exchange(State::ClosedMark());
+  Entry* newest = q.tail.exchange(State::ClosedMark());
   {
     std::unique_lock guard(q.wakerLock);
     DetachWaker(q, guard);
   }
-  Entry* serving = q.serving;
-  q.serving = q.servingTail = nullptr;
   q.mainThread.store(std::thread::id{});
-  Discard(serving);  // older entries first, then what was still incoming
-  if (pending != State::ClosedMark()) Discard(pending);
+  DiscardThrough(newest);
 }
 
 bool TCallQueue::IsOpen() {
-  return Q().incoming.load() != State::ClosedMark();
+  return Q().tail.load() != State::ClosedMark();
 }
 
 bool TCallQueue::IsMainThread() {
@@ -279,9 +327,9 @@ bool TCallQueue::ServePending() {
   RequireMainThread("TCallQueue::ServePending");
   // Cleared before the snapshot: a post that lands after it asks for a wake-up of its own.
   Q().wakeOutstanding.store(false);
-  TakeIncoming();  // what is posted while these run waits for its own wake-up
+  ServeThroughNewest();  // what is posted while these run waits for its own wake-up
   bool ran = false;
-  while (Entry* e = PopServing()) {
+  while (Entry* e = TakeServing()) {
     ran = true;
     Run(e);
   }
@@ -297,13 +345,18 @@ bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
   const Clock::time_point deadline = limited ? Clock::now() + *ATimeout : Clock::time_point::max();
   for (;;) {
     if (ADone()) return true;
-    if (q.serving != nullptr || TakeIncoming()) {
-      Run(PopServing());
+    Entry* e = TakeServing();
+    if (e == nullptr) {
+      ServeThroughNewest();
+      e = TakeServing();
+    }
+    if (e != nullptr) {
+      Run(e);
       continue;
     }
     std::unique_lock guard(q.waitLock);
-    q.mainWaiting.store(true);  // before the predicate reads `incoming`: a poster then notifies
-    const auto ready = [&ADone] { return ADone() || HasIncoming(); };
+    q.mainWaiting.store(true);  // before the predicate reads the list: a poster then notifies
+    const auto ready = [&ADone] { return ADone() || CanTake(); };
     bool woke = true;
     if (limited) {
       woke = q.mainWake.wait_until(guard, deadline, ready);

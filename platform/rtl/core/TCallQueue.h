@@ -34,6 +34,7 @@
 // Lock order: the queue's locks are taken last: callers may hold their own locks (the form's
 // monitor) while they post or send; nothing in here takes a lock of theirs.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -55,7 +56,8 @@ namespace callqueue_detail {
 // the queue from Post until it has run or been discarded; a synchronous call lives on the
 // sender's stack.
 struct Entry {
-  Entry* next = nullptr;
+  // The entry behind this one, written by whoever entered the list next.
+  std::atomic<Entry*> next{nullptr};
   // Main thread. A posted entry frees itself, also when the call throws.
   virtual void Run() = 0;
   // Main thread, at shutdown: frees a posted entry unrun, releases a synchronous sender.
@@ -100,7 +102,8 @@ class TCallQueue {
   // is already open.
   static void Initialize();
   // Closes the queue, discarding what is pending (see 5), and removes the waker as RemoveWaker
-  // does. Main thread only.
+  // does. Main thread only. A post that entered just before has a few instructions left to link
+  // its call into the list; Shutdown waits them out (yielding) to discard the call too.
   static void Shutdown();
   static bool IsOpen();
   static bool IsMainThread();
