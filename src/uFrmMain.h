@@ -42,7 +42,12 @@ class TFrmMain : public TFrmBase {
   // Worker thread, as the worker ends. A worker whose run failed counts as finished for the run
   // and is replaced by a new one with its settings (main thread, ReplaceWorker).
   void OnWorkerTerminate(TThread* Sender);
-  void ReplaceWorker(TWorkThread* ADead);
+  // Main thread. False, with the failure logged, when the new worker cannot be made; the dead
+  // one then stays in its slot.
+  bool ReplaceWorker(TWorkThread* ADead);
+  // Main thread, at a press: replaces any worker whose run failed and that is still in its slot.
+  // False if one cannot be replaced: no run can start.
+  bool ReviveWorkers();
 
   // Written by the workers under this form's monitor; reset by the click while no run is going.
   std::int32_t FWorkCount = 0;

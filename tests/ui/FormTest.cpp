@@ -298,6 +298,41 @@ TEST_F(MainFormFailingRunTest, ClosingDuringAFailingRunEndsPromptly) {
   EXPECT_LT(Clock::now() - start, kDeadline) << "worker 2 ran its count out";
 }
 
+// A failed worker whose replacement the system cannot give a thread: the failure is logged, the
+// dead worker stays in its slot, and a press tries again instead of starting a run that no worker
+// would ever finish (the button would never come back).
+class MainFormNoReplacementTest : public MainFormTest {
+ protected:
+  MainFormNoReplacementTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+  static constexpr const char* kNoThread = "cannot create thread: Resource temporarily unavailable";
+};
+
+TEST_F(MainFormNoReplacementTest, IsLoggedAndEachPressTriesAgainUntilTheWorkerIsMade) {
+  int refusals = 2;  // the replacement after the failure, then the first press's retry
+  TFrmMain::SetWorkClockFactory([&refusals]() -> std::unique_ptr<TWorkClock> {
+    if (refusals > 0) {
+      --refusals;
+      throw EThread(kNoThread);
+    }
+    return std::make_unique<testsupport::VirtualWorkClock>();
+  });
+  const String noThread = u"1:Count failed: " + FromUtf8(kNoThread);
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
+  EXPECT_EQ(LinesOf(*Form->memMsg).back(), noThread);
+
+  const std::size_t before = LinesOf(*Form->memMsg).size();
+  ui::test::Click(*Form->btnCount);  // still no thread: said so, and nothing starts
+  EXPECT_TRUE(Form->btnCount->Enabled());
+  const auto lines = LinesOf(*Form->memMsg);
+  ASSERT_EQ(lines.size(), before + 1);
+  EXPECT_EQ(lines.back(), noThread);
+
+  RunOnce(u"100");  // the worker is made now, and the run counts
+  EXPECT_EQ(LinesOf(*Form->memMsg).back(), u"Total Sum:10100");
+}
+
 // A worker the form cannot make: its creation fails inside FormCreate, as TWorkThread::Create
 // fails when the system has no thread or no event to give. The start-up ends with that error, and
 // the worker already made is joined.
