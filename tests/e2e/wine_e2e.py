@@ -60,8 +60,9 @@ def run_in_session(program):
                            lambda session: h.note(f"Wine prefix {os.environ['WINEPREFIX']}"))
 
 
-def run_standalone(program):
-    """Once more under wine-tests.sh: its own Xvfb, openbox and a fresh prefix."""
+def run_standalone(program, script=None, args=()):
+    """Once more under wine-tests.sh: its own Xvfb, openbox and a fresh prefix. script (this one
+    by default) runs there with args and then program."""
     missing = h.missing_tools(SESSION_TOOLS)
     if missing:
         h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
@@ -73,7 +74,8 @@ def run_standalone(program):
     # TMPDIR: whatever the inner run leaves behind goes with the folder.
     env = dict(os.environ, TMPDIR=work, **{INNER_PID_FILE: pid_file})
     proc = subprocess.Popen(
-        ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(__file__), program],
+        ["bash", WINE_TESTS, work, sys.executable, script or os.path.abspath(__file__), *args,
+         program],
         env=env, stdin=subprocess.DEVNULL, start_new_session=True)
     try:
         return proc.wait()
