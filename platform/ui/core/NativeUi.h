@@ -27,6 +27,10 @@ struct IconSource {
   std::vector<std::string_view> Images;  // encoded image files (PNG), any sizes
 };
 
+// The longest text a single-line box takes from the user, in UTF-16 units, on every backend: the
+// toolkits' own defaults differ (Qt 32767, Wine 30000).
+inline constexpr int kEditMaxLength = 32767;
+
 struct Bounds {
   int left = 0;
   int top = 0;
@@ -83,6 +87,8 @@ class NativeForm {
   // AOnClick runs for every press the toolkit reports, which may include one of a disabled
   // button: TButton::Click decides.
   virtual std::unique_ptr<NativeControl> CreateButton(std::function<void()> AOnClick) = 0;
+  // A single-line box that holds at most kEditMaxLength UTF-16 units of what the user types or
+  // pastes; a paste that would go over is cut there.
   virtual std::unique_ptr<NativeControl> CreateEdit() = 0;
   virtual std::unique_ptr<NativeMemo> CreateMemo() = 0;
 
