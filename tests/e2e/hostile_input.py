@@ -9,8 +9,9 @@ Usage: hostile_input.py [--wine] PROGRAM
 The box takes at most MAX_LENGTH UTF-16 units, the same on every system: a longer paste is cut
 there, which the run's number shows. For a short paste the number must be the one the
 conversion rules give for what the box gives back (select all, copy). Exits 0 when every check
-passes, 1 on a failed check, 77 when a tool is missing. On Linux it runs on a private Xvfb with openbox; with --wine PROGRAM is the Windows program under
-Wine, in the session of scripts/wine-tests.sh, which it starts itself when run outside one.
+passes, 1 on a failed check, 77 when a tool is missing. On Linux it runs on a private Xvfb with
+openbox; with --wine PROGRAM is the Windows program under Wine, in the session of
+scripts/wine-tests.sh, which it starts itself when run outside one.
 """
 
 import argparse
