@@ -62,7 +62,7 @@ constexpr const char* kNoThread = "cannot create thread: Resource temporarily un
 constexpr const char* kNoEvent = "cannot create event";
 const String kStarted = u"线程启动...";
 
-std::mt19937_64 Rng;
+std::mt19937_64 Rng;  // NOLINT(cert-msc32-c,cert-msc51-cpp): seeded with the run's printed seed
 
 std::int64_t Random(std::int64_t ALow, std::int64_t AHigh) {
   return std::uniform_int_distribution<std::int64_t>(ALow, AHigh)(Rng);
@@ -145,10 +145,11 @@ class StressedProgram {
             --FNoThreadForReplacements;
             throw EThread(kNoThread);
           }
-        }) {
+        }),
+        FApp(NewTestApplication()),
+        // After the backend's start-up, which installs its own.
+        FPreviousReporter(rtl::SetExceptionReporter(&Reports::Report)) {
     TFrmMain::SetWorkClockFactory([this] { return NewClock(); });
-    FApp = NewTestApplication();
-    FPreviousReporter = rtl::SetExceptionReporter(&Reports::Report);
   }
   ~StressedProgram() { TearDown(); }
   StressedProgram(const StressedProgram&) = delete;
