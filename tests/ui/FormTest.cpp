@@ -320,7 +320,7 @@ TEST_F(MainFormNoReplacementTest, IsLoggedAndEachPressTriesAgainUntilTheWorkerIs
   ui::test::SetText(*Form->edtNum, u"100");
   ui::test::Click(*Form->btnCount);
   ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
-  EXPECT_EQ(LinesOf(*Form->memMsg).back(), noThread);
+  EXPECT_TRUE(LogHas(noThread));  // worker 2's lines may come before or after it
 
   const std::size_t before = LinesOf(*Form->memMsg).size();
   ui::test::Click(*Form->btnCount);  // still no thread: said so, and nothing starts
