@@ -151,6 +151,17 @@ TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThan5000Lines) {
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
 }
 
+// A failure line carries the system's text, which may not fit the log's width.
+TEST_F(MainFormTest, LineWiderThanTheLogCountsOnceTowardTheCap) {
+  String wide = u"1:Count failed:";
+  for (int i = 0; i < 40; ++i) wide += u" too wide";
+  FormAccess::Post(*Form, wide);
+  EXPECT_EQ(Form->memMsg->Lines()->Count(), 2);
+  EXPECT_EQ((*Form->memMsg->Lines())[1], wide);
+  FormAccess::Post(*Form, u"after");
+  EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", wide, u"after"}));
+}
+
 TEST_F(MainFormTest, EmptyMessageAppendsAnEmptyLine) {
   FormAccess::Post(*Form, u"");
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u""}));

@@ -54,9 +54,10 @@ enum class ScrollBars { None, Horizontal, Vertical, Both };
 
 class NativeMemo : public virtual NativeControl {
  public:
-  // Lines as the control itself counts them (the Qt backend counts logical lines; a Win32 EDIT
-  // counts displayed lines, so there a wrapped line counts more than once); a final empty line
-  // after the last line break does not count, and an empty memo counts 0.
+  // The text's lines, between its line breaks, on every backend: a line that word wrap shows on
+  // several rows counts once (the log's cap counts messages, and not every message fits its
+  // width: a failure's system text may not). A final empty line after the last line break does
+  // not count, and an empty memo counts 0.
   // Line(AIndex) throws std::out_of_range outside 0..LineCount()-1.
   virtual int LineCount() const = 0;
   virtual String Line(int AIndex) const = 0;
