@@ -327,6 +327,12 @@ class PressStress {
     const bool sentThrow = Chance(3);
 
     TFrmMain& form = *FProgram.Form;
+    // The cap goes by the memo's own count: it must be the count of the lines the log holds.
+    const auto counted = static_cast<std::size_t>(form.memMsg->Lines()->Count());
+    if (counted != FModel.Lines().size()) {
+      TheFailures.Add(what + ": the log counts " + std::to_string(counted) + " lines and holds " +
+                      std::to_string(FModel.Lines().size()));
+    }
     ui::test::SetText(*form.edtNum, box.text);
     if (form.edtNum->Text() != box.text) {
       TheFailures.Add(what + ": the box holds '" + ToUtf8(form.edtNum->Text()) + "'");
