@@ -46,11 +46,15 @@ int Win32Memo::LineCount() const {
   const String text = WindowText(Handle());
   const auto breaks = std::count(text.begin(), text.end(), u'\n');
   // A final line break starts no line; text after the last one is a line.
-  return static_cast<int>(breaks) + (EndsInsideALine(text) ? 1 : 0);
+  return static_cast<int>(breaks) + (EndsInsideALine() ? 1 : 0);
 }
 
-bool Win32Memo::EndsInsideALine(const String& AText) {
-  return !AText.empty() && AText.back() != u'\n';
+// The last row is the end of the last line, however the lines wrap.
+bool Win32Memo::EndsInsideALine() const {
+  HWND h = Handle();
+  const LRESULT lines = SendMessageW(h, EM_GETLINECOUNT, 0, 0);
+  const LRESULT lastStart = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+  return SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0) != 0;
 }
 
 String Win32Memo::Line(int AIndex) const {
@@ -72,7 +76,7 @@ void Win32Memo::AppendLine(const String& AText) {
   const int length = GetWindowTextLengthW(h);
   // Text that does not end with a line break (typed by the user) gets one first, so AText starts
   // its own line.
-  String insert = length > 0 && EndsInsideALine(WindowText(h)) ? u"\r\n" : u"";
+  String insert = length > 0 && EndsInsideALine() ? u"\r\n" : u"";
   insert += ToControlBreaks(AText);
   insert += u"\r\n";
   // At the end, without rewriting the rest; no undo record, so the log does not grow one.

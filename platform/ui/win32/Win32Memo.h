@@ -43,7 +43,7 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   void HoldRedraw();
   // Scroll bars and word wrap are read by the EDIT class only when it is created.
   void ApplyCreationStyle();
-  static bool EndsInsideALine(const String& AText);
+  bool EndsInsideALine() const;
 
   // The settings the window was last created with (ApplyCreationStyle).
   ui::ScrollBars FScrollBars = ui::ScrollBars::None;
