@@ -67,6 +67,7 @@ def one_close(app, rng, stats):
         return
     code = app.proc.wait()
     stats["latencies"].append(took)
+    h.note(f"[{app.tag}] exit {took * 1000:.0f} ms after the close")
     if took > HANG_AFTER:
         stats["hangs"] += 1
         h.note(f"[{app.tag}] HANG: exit {took:.2f} s after the close")
