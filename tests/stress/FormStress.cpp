@@ -112,7 +112,7 @@ class Reports {
   }
   static void Report(const char* /*AWhere*/, const char* AWhat) { Get().Add(AWhat); }
   void Add(std::string AWhat) {
-    const std::lock_guard guard(FLock);  // guards FSeen
+    const std::lock_guard guard(FLock);
     FSeen.push_back(std::move(AWhat));
   }
   std::vector<std::string> Take() {
@@ -121,7 +121,7 @@ class Reports {
   }
 
  private:
-  std::mutex FLock;
+  std::mutex FLock;  // guards FSeen
   std::vector<std::string> FSeen;
 };
 
@@ -263,21 +263,21 @@ Box RandomBox() {
   const std::int64_t n = Chance(90) ? Random(-5, 40) : Random(41, 3000);
   String text = IntToStr(static_cast<std::int32_t>(n));
   switch (Random(0, 9)) {
-    case 0:
+    case 0:  // leading spaces
       text = u"  " + text;
-      break;  // leading spaces
-    case 1:
+      break;
+    case 1:  // an explicit sign
       if (n >= 0) text = u"+" + text;
-      break;  // explicit sign
-    case 2:
+      break;
+    case 2:  // hexadecimal
       if (n >= 0) text = u"$" + Hex(n);
-      break;  // hex
-    case 3:
+      break;
+    case 3:  // a trailing space: 0
       text += u" ";
-      break;  // trailing space: 0
-    case 4:
+      break;
+    case 4:  // not a number: 0
       text = u"x" + text + u"q";
-      break;  // not a number: 0
+      break;
     default:
       break;
   }
@@ -290,8 +290,9 @@ class PressStress {
   PressStress() : FModel({}) {
     FProgram.Start();
     FModel.Reset(FProgram.Log());
-    if (FModel.Lines() != std::vector<String>{u"memMsg"})
+    if (FModel.Lines() != std::vector<String>{u"memMsg"}) {
       TheFailures.Add("the log does not start as memMsg");
+    }
   }
 
   // One press and its run; false when the window can no longer be driven (a run that hung).
@@ -405,8 +406,9 @@ class PressStress {
 
     const std::vector<std::string> expectedThrown =
         postedThrow ? std::vector<std::string>{kPostedThrow} : std::vector<std::string>{};
-    if (thrown != expectedThrown)
+    if (thrown != expectedThrown) {
       TheFailures.Add(what + ": the message loop got " + Joined(thrown));
+    }
     if (sentThrow && sentCaught != kSentThrow) {
       TheFailures.Add(what + ": the synchronous call's caller got '" + sentCaught + "'");
     }
@@ -434,12 +436,14 @@ class PressStress {
     std::vector<String> expected = FModel.Lines();
     if (expected.size() > LogModel::kCap) expected.clear();
     expected.push_back(IntToStr(tag) + u":Count failed: " + FromUtf8(kNoThread));
-    if (!form.btnCount->Enabled())
+    if (!form.btnCount->Enabled()) {
       TheFailures.Add(AWhat + ": the button went with no worker to run");
+    }
     const std::vector<String> log = FProgram.Log();
-    if (log != expected)
+    if (log != expected) {
       TheFailures.Add(AWhat + ": the log's last line is '" +
                       ToUtf8(log.empty() ? String() : log.back()) + "'");
+    }
     FModel.Reset(log);
     return true;
   }
@@ -609,9 +613,11 @@ int TestProgramMain(int argc, char** argv) {
   long presses = 0;
   long faults = 0;
   {
+    std::optional<Watchdog> closing;  // over the window's tear-down, after the presses
     PressStress stress;
     while (presses < options->presses && stress.Press(presses + 1)) ++presses;
     faults = stress.Faults();
+    closing.emplace(kStepLimit, "the tear-down after the presses");
   }
   std::vector<std::chrono::nanoseconds> latencies;
   TearDownStress teardowns;
