@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every suite: the native debug build (with the end-to-end test in a
-# real X window), the runtime and form suites under ThreadSanitizer and AddressSanitizer, the
+# Builds everything and runs every suite: the native debug build (with the end-to-end tests in a
+# real X window and the stress program, which CTest runs in every build below, bounded; the long
+# versions are scripts/stress.sh --long), the suites under ThreadSanitizer and AddressSanitizer, the
 # native tree again with clang (its warnings as errors) and its suites, clang-tidy over our
 # sources (scripts/tidy.sh), a short run of the fuzz targets, then the 32-bit Windows build and
 # its suites under Wine. Any failure, sanitizer report or clang-tidy finding fails the run.

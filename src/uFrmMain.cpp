@@ -70,6 +70,7 @@ void TFrmMain::FormDestroy(TObject* /*Sender*/) {
 }
 
 void TFrmMain::btnCountClick(TObject* /*Sender*/) {
+  if (!ReviveWorkers()) return;  // logged; the button stays usable
   FWorkCount = 0;
   FSum = 0;
   FRunFailed = false;
@@ -110,20 +111,36 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
   TThread::Queue([this, alive = Alive(), worker] {
     if (alive.expired()) return;
     EndProgress(false);
-    ReplaceWorker(worker);
+    (void)ReplaceWorker(worker);
   });
   if (FWorkCount == 2) TThread::Synchronize([this] { btnCount->SetEnabled(true); });
 }
 
-void TFrmMain::ReplaceWorker(TWorkThread* ADead) {
-  if (FDestroying) return;  // FormDestroy joins it
+bool TFrmMain::ReviveWorkers() {
+  for (TWorkThread* worker : {FWorkThread.get(), FWorkThread2.get()}) {
+    if (worker->FatalException() && !ReplaceWorker(worker)) return false;
+  }
+  return true;
+}
+
+bool TFrmMain::ReplaceWorker(TWorkThread* ADead) {
+  if (FDestroying) return true;  // FormDestroy joins it
   std::unique_ptr<TWorkThread>& slot = ADead == FWorkThread.get() ? FWorkThread : FWorkThread2;
-  if (slot.get() != ADead) return;
-  std::unique_ptr<TWorkThread> fresh = CreateWorker(ADead->TagID());  // this form's callbacks
+  if (slot.get() != ADead) return true;
+  std::unique_ptr<TWorkThread> fresh;
+  try {
+    fresh = CreateWorker(ADead->TagID());  // this form's callbacks
+  } catch (...) {
+    // The system has no thread or event to give now: the dead one stays until the next press
+    // tries again.
+    DispMsg(IntToStr(ADead->TagID()) + u":Count failed: " + Describe(std::current_exception()));
+    return false;
+  }
   // The slot is never empty; the join serves the queue, where the dead thread may wait for the
   // enabling of the button.
   std::swap(slot, fresh);
   fresh.reset();
+  return true;
 }
 
 void TFrmMain::StartProgress(std::int32_t ANum) {

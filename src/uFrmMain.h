@@ -44,7 +44,12 @@ class TFrmMain : public TFrmBase {
   // Worker thread, as the worker ends. A worker whose run failed counts as finished for the run
   // and is replaced by a new one with its settings (main thread, ReplaceWorker).
   void OnWorkerTerminate(TThread* Sender);
-  void ReplaceWorker(TWorkThread* ADead);
+  // Main thread. False, with the failure logged, when the new worker cannot be made; the dead
+  // one then stays in its slot.
+  bool ReplaceWorker(TWorkThread* ADead);
+  // Main thread, at a press: replaces any worker whose run failed and that is still in its slot.
+  // False if one cannot be replaced: no run can start.
+  bool ReviveWorkers();
 
   // The run's progress where the desktop shows it (TTaskbarProgress), from the click to the end
   // of the run: the total written (ACompleted: shown full first), a failure or the window's

@@ -693,3 +693,32 @@ def run_scenarios(open_session, make_program, on_session=None):
         return 1
     note(f"PASS ({time.monotonic() - t0:.1f} s)")
     return 0
+
+
+# --- the clipboard as a source of input (pastes)
+
+def set_clipboard(session, text):
+    """Makes text (UTF-8) the clipboard's content, served by an xclip in the background until
+    another owner takes the clipboard (Session.conn.clear_clipboard does)."""
+    data = text.encode("utf-8", "surrogatepass")
+    # Its output goes nowhere: the serving xclip keeps the descriptors it was given, and a reader
+    # of a pipe would wait for it.
+    proc = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i"],
+                            env=session.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        proc.communicate(data, timeout=COMMAND_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise Failure("xclip did not take the clipboard's content")
+    if proc.returncode != 0:
+        raise Failure(f"xclip -i failed ({proc.returncode})")
+
+
+def paste_into(app, control, text):
+    """Replaces the control's text with text as a user does: select all, delete, Ctrl+V. (Wine's
+    edit control counts a selection that a paste replaces against its length limit.)"""
+    set_clipboard(app.s, text)
+    app.click(control)
+    app.s.xdotool("key", *app.SELECT_ALL, "BackSpace", "ctrl+v")

@@ -156,6 +156,17 @@ TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThan5000Lines) {
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
 }
 
+// A failure line carries the system's text, which may not fit the log's width.
+TEST_F(MainFormTest, LineWiderThanTheLogCountsOnceTowardTheCap) {
+  String wide = u"1:Count failed:";
+  for (int i = 0; i < 40; ++i) wide += u" too wide";
+  FormAccess::Post(*Form, wide);
+  EXPECT_EQ(Form->memMsg->Lines()->Count(), 2);
+  EXPECT_EQ((*Form->memMsg->Lines())[1], wide);
+  FormAccess::Post(*Form, u"after");
+  EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", wide, u"after"}));
+}
+
 TEST_F(MainFormTest, EmptyMessageAppendsAnEmptyLine) {
   FormAccess::Post(*Form, u"");
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u""}));
@@ -479,6 +490,39 @@ TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
   EXPECT_EQ(Faults(FRecord.events), std::vector<std::string>{});
   for (const ProgressEvent& e : FRecord.events) EXPECT_LT(e.fraction, 1.0);
   EXPECT_EQ(FRecord.timersAlive, 0u);
+// A failed worker whose replacement the system cannot give a thread: the failure is logged, the
+// dead worker stays in its slot, and a press tries again instead of starting a run that no worker
+// would ever finish (the button would never come back).
+class MainFormNoReplacementTest : public MainFormTest {
+ protected:
+  MainFormNoReplacementTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+  static constexpr const char* kNoThread = "cannot create thread: Resource temporarily unavailable";
+};
+
+TEST_F(MainFormNoReplacementTest, IsLoggedAndEachPressTriesAgainUntilTheWorkerIsMade) {
+  int refusals = 2;  // the replacement after the failure, then the first press's retry
+  TFrmMain::SetWorkClockFactory([&refusals]() -> std::unique_ptr<TWorkClock> {
+    if (refusals > 0) {
+      --refusals;
+      throw EThread(kNoThread);
+    }
+    return std::make_unique<testsupport::VirtualWorkClock>();
+  });
+  const String noThread = u"1:Count failed: " + FromUtf8(kNoThread);
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
+  EXPECT_TRUE(LogHas(noThread));  // worker 2's lines may come before or after it
+
+  const std::size_t before = LinesOf(*Form->memMsg).size();
+  ui::test::Click(*Form->btnCount);  // still no thread: said so, and nothing starts
+  EXPECT_TRUE(Form->btnCount->Enabled());
+  const auto lines = LinesOf(*Form->memMsg);
+  ASSERT_EQ(lines.size(), before + 1);
+  EXPECT_EQ(lines.back(), noThread);
+
+  RunOnce(u"100");  // the worker is made now, and the run counts
+  EXPECT_EQ(LinesOf(*Form->memMsg).back(), u"Total Sum:10100");
 }
 
 // A worker the form cannot make: its creation fails inside FormCreate, as TWorkThread::Create

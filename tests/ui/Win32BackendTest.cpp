@@ -207,17 +207,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemoLines,
                                   (std::get<1>(AInfo.param) ? "_Shown" : "_Hidden");
                          });
 
-TEST_F(Win32BackendTest, WrappedLineCountsAsTheControlShowsIt) {
+// The control's own line messages count rows; the log counts the text's lines, as on Qt.
+TEST_F(Win32BackendTest, WrappedLineCountsOnceShownOnSeveralRows) {
   TMemo& memo = *Form->memMsg;
   memo.Clear();
   String words;
   for (int i = 0; i < 60; ++i) words += u"word" + IntToStr(i) + u" ";
   words += u"end";
   memo.Lines()->Add(words);
-  ASSERT_GT(memo.Lines()->Count(), 1) << "60 words do not fit in one line of the log";
-  String joined;
-  for (const String& line : LinesOf(memo)) joined += line;
-  EXPECT_EQ(joined, words) << "the pieces are the line, broken where it wraps";
+  ASSERT_GT(SendMessageW(HandleOf(memo), EM_GETLINECOUNT, 0, 0), 1)
+      << "60 words do not fit in one row of the log";
+  EXPECT_EQ(LinesOf(memo), std::vector<String>{words});
   EXPECT_EQ(memo.Text(), words + u"\n");
 
   memo.SetWordWrap(false);

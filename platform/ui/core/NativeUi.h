@@ -27,6 +27,10 @@ struct IconSource {
   std::vector<std::string_view> Images;  // encoded image files (PNG), any sizes
 };
 
+// The longest text a single-line box takes from the user, in UTF-16 units, on every backend: the
+// toolkits' own defaults differ (Qt 32767, Wine 30000).
+inline constexpr int kEditMaxLength = 32767;
+
 struct Bounds {
   int left = 0;
   int top = 0;
@@ -55,9 +59,10 @@ enum class ScrollBars { None, Horizontal, Vertical, Both };
 
 class NativeMemo : public virtual NativeControl {
  public:
-  // Lines as the control itself counts them (the Qt backend counts logical lines; a Win32 EDIT
-  // counts displayed lines, so there a wrapped line counts more than once); a final empty line
-  // after the last line break does not count, and an empty memo counts 0.
+  // The text's lines, between its line breaks, on every backend: a line that word wrap shows on
+  // several rows counts once (the log's cap counts messages, and not every message fits its
+  // width: a failure's system text may not). A final empty line after the last line break does
+  // not count, and an empty memo counts 0.
   // Line(AIndex) throws std::out_of_range outside 0..LineCount()-1.
   virtual int LineCount() const = 0;
   virtual String Line(int AIndex) const = 0;
@@ -88,6 +93,8 @@ class NativeForm {
   // AOnClick runs for every press the toolkit reports, which may include one of a disabled
   // button: TButton::Click decides.
   virtual std::unique_ptr<NativeControl> CreateButton(std::function<void()> AOnClick) = 0;
+  // A single-line box that holds at most kEditMaxLength UTF-16 units of what the user types or
+  // pastes; a paste that would go over is cut there.
   virtual std::unique_ptr<NativeControl> CreateEdit() = 0;
   virtual std::unique_ptr<NativeMemo> CreateMemo() = 0;
 

@@ -4,7 +4,9 @@
 
 namespace ui::qt {
 
-QtEdit::QtEdit(QWidget* AParent) : QtControl(new QLineEdit(AParent)) {}
+QtEdit::QtEdit(QWidget* AParent) : QtControl(new QLineEdit(AParent)) {
+  edit()->setMaxLength(kEditMaxLength);
+}
 
 void QtEdit::SetText(const String& AText) {
   if (QLineEdit* e = edit()) e->setText(ToQString(AText));

@@ -1,5 +1,6 @@
 #include "Win32Memo.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -39,16 +40,16 @@ String Win32Memo::Text() const {
   return FromControlBreaks(WindowText(Handle()));
 }
 
+// The lines are those of the text, between its line breaks: a line that word wrap shows on several
+// rows is still one, as on every backend (the control's own line messages count rows).
 int Win32Memo::LineCount() const {
-  HWND h = Handle();
-  // The control always counts one line more than it holds after a final line break, and one
-  // for an empty text.
-  const LRESULT lines = SendMessageW(h, EM_GETLINECOUNT, 0, 0);
-  const LRESULT lastStart = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
-  const LRESULT lastLength = SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0);
-  return static_cast<int>(lastLength == 0 ? lines - 1 : lines);
+  const String text = WindowText(Handle());
+  const auto breaks = std::count(text.begin(), text.end(), u'\n');
+  // A final line break starts no line; text after the last one is a line.
+  return static_cast<int>(breaks) + (EndsInsideALine() ? 1 : 0);
 }
 
+// The last row is the end of the last line, however the lines wrap.
 bool Win32Memo::EndsInsideALine() const {
   HWND h = Handle();
   const LRESULT lines = SendMessageW(h, EM_GETLINECOUNT, 0, 0);
@@ -60,19 +61,13 @@ String Win32Memo::Line(int AIndex) const {
   if (AIndex < 0 || AIndex >= LineCount()) {
     throw std::out_of_range("memo line index " + std::to_string(AIndex) + " out of range");
   }
-  HWND h = Handle();
-  const LRESULT start = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(AIndex), 0);
-  const LRESULT length = SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-  if (start < 0 || length <= 0) return String();
-  if (length >= 0xFFFF) {
-    // EM_GETLINE takes the buffer's size in a WORD.
-    return WindowText(h).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
-  }
-  std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
-  buffer[0] = static_cast<wchar_t>(length);
-  const LRESULT copied = SendMessageW(h, EM_GETLINE, static_cast<WPARAM>(AIndex),
-                                      reinterpret_cast<LPARAM>(buffer.data()));
-  return FromWide(buffer.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
+  const String text = WindowText(Handle());
+  std::size_t start = 0;
+  for (int i = 0; i < AIndex; ++i) start = text.find(u'\n', start) + 1;
+  std::size_t end = text.find(u'\n', start);
+  if (end == String::npos) end = text.size();
+  if (end > start && text[end - 1] == u'\r') --end;
+  return text.substr(start, end - start);
 }
 
 void Win32Memo::AppendLine(const String& AText) {
