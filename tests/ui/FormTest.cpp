@@ -490,6 +490,8 @@ TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
   EXPECT_EQ(Faults(FRecord.events), std::vector<std::string>{});
   for (const ProgressEvent& e : FRecord.events) EXPECT_LT(e.fraction, 1.0);
   EXPECT_EQ(FRecord.timersAlive, 0u);
+}
+
 // A failed worker whose replacement the system cannot give a thread: the failure is logged, the
 // dead worker stays in its slot, and a press tries again instead of starting a run that no worker
 // would ever finish (the button would never come back).
