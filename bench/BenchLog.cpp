@@ -129,7 +129,10 @@ void ProgramMain() {
   Application->SetMainFormOnTaskBar(true);
   Application->CreateForm(FrmMain);
   TFrmMain& form = *FrmMain;
-  if (std::getenv("BENCH_LOG_HIDDEN") == nullptr) form.Show();
+  // BENCH_LOG_HIDDEN=1: the window stays hidden, which leaves the control's own cost alone.
+  // getenv races only setenv, and nothing in this process changes its environment.
+  const bool hidden = std::getenv("BENCH_LOG_HIDDEN") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+  if (!hidden) form.Show();
   for (int i = 0; i < 20; ++i) Application->ProcessMessages();  // mapped, drawn, settled
 
   // Every variant once per repetition, in a fresh random order each time, so a drifting machine
@@ -146,7 +149,7 @@ void ProgramMain() {
     }
     variants.push_back({chinese, true, 0});
   }
-  std::mt19937 random(12345);
+  std::mt19937 random(std::random_device{}());
   for (int rep = 0; rep < kRepetitions; ++rep) {
     std::shuffle(variants.begin(), variants.end(), random);
     for (const Variant& v : variants) {
