@@ -1,6 +1,7 @@
 #include "QtMemo.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -56,18 +57,23 @@ void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
 
 void QtMemo::ResolveFallbackFont(const QString& AText) {
   if (FFallbackResolved) return;
-  // CJK radicals onwards: the scripts the log's Latin font lacks.
-  if (std::none_of(AText.begin(), AText.end(), [](QChar c) { return c.unicode() >= 0x2E80; })) {
-    return;
-  }
+  const auto chineseChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF);  // CJK radicals to ideographs; compatibility; full width
+  };
+  if (std::none_of(AText.begin(), AText.end(), chineseChar)) return;
   FFallbackResolved = true;
   QPlainTextEdit* e = editor();
   const QString chinese =
       QRawFont::fromFont(e->font(), QFontDatabase::SimplifiedChinese).familyName();
-  if (chinese.isEmpty() || chinese == e->font().family()) return;
-  // Only the families: size, weight and the rest still come from the window.
+  const QString drawn = QFontInfo(e->font()).family();  // what the system gave for the name
+  if (chinese.isEmpty() || chinese == drawn) return;
+  // A missing first family makes Qt take the next one in the list, not the system's stand-in
+  // for it: so the one actually drawn comes second, as before. Only the families are set: size,
+  // weight and the rest still come from the window.
   QFont font;
-  font.setFamilies({e->font().family(), chinese});
+  font.setFamilies({e->font().family(), drawn, chinese});
   e->setFont(font);
 }
 

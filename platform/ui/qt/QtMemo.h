@@ -16,8 +16,8 @@ namespace ui::qt {
 //
 // Chinese text: the log's font (Tahoma, or what the system has for it) has no Chinese glyphs,
 // and drawing each such line looked up a fallback font. The first line with such text that is
-// appended gives the memo's font the family Qt itself picks for Chinese as its second family,
-// so lookups stop; the first family, and so every Latin glyph, stays the form's.
+// appended adds the family Qt itself picks for Chinese to the end of the memo's font's families,
+// so lookups stop; the family every Latin glyph is drawn with stays the same.
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);
