@@ -8,10 +8,11 @@ namespace ui::win32 {
 // (EM_GETLINECOUNT), line breaks are "\r\n" inside and "\n" outside.
 //
 // Appending: under Wine, asking the control where its last line starts and how long it is, or
-// moving the caret, walks its line list, so an append at 5000 lines cost three times one at 10.
-// The memo keeps what an append needs (the text's length, whether its last line is finished) and
-// asks the control only for its line count, which it keeps itself. Text the user changes
-// (EN_CHANGE that is not ours) makes the memo read the control again, once, when next needed.
+// moving the caret, walks its line list, so those costs grew with the text. The memo keeps what
+// an append needs (the text's length, whether its last line is finished), asks the control only
+// for its line count (which the control keeps) and its selection, and moves the caret only when
+// the user moved it. Text changed by anyone else (EN_CHANGE that is not ours, or a message that
+// can change the text) makes the memo read the control again, once, when next needed.
 //
 // Drawing while lines go in: a visible EDIT with a scroll bar costs several milliseconds a line
 // under Wine, almost all of it drawing its scroll bar. So the first line appended while the memo
@@ -22,7 +23,7 @@ namespace ui::win32 {
 //
 // Long lines: Wine's EDIT wraps a line in time that grows with the square of its length (a pasted
 // megabyte: minutes). While the memo holds a line longer than kLongLine it does not wrap (the
-// window is made again without word wrap), and wraps again once no such line is left. Text that
+// window is made again without word wrap), and wraps again once no such line is left. Text
 // that holds such a line (a paste, EM_REPLACESEL, an append) is looked at before the control gets
 // it; what the user's edits make of the lines around it (a character typed, two lines joined) is
 // looked at after, from the message loop. Either way no line longer than twice the limit is ever
