@@ -41,6 +41,9 @@ INNER_PID_FILE = "TWINCOUNT_WINE_E2E_PID_FILE"
 class WineProgram(h.Program):
     # Wine's edit controls ignore Ctrl+A; the caret keys select all in one line and in many.
     SELECT_ALL = ("ctrl+Home", "ctrl+shift+End")
+    # Wine hands text between its clipboard and X's up to somewhere between 256 KB (which goes
+    # both ways) and 512 KB (which arrives empty).
+    LONG_PASTE = 256 * 1024
     # A first program may wait for Wine's desktop and services to come up: seen at 10 s.
     START_DEADLINE = 60.0
 

@@ -441,6 +441,8 @@ class Program:
 
     # Keys that select all the text of the focused edit control.
     SELECT_ALL = ("ctrl+a",)
+    # The longest text pasted through the clipboard and read back whole.
+    LONG_PASTE = 1 << 20
     START_DEADLINE = START_DEADLINE
 
     def __init__(self, session, argv, tag):
@@ -569,6 +571,19 @@ class Program:
                 raise Failure(f"no {what} within {deadline} s; last read: {lines}")
             time.sleep(POLL_INTERVAL)
 
+    def paste_into(self, control, text):
+        """Put text on the clipboard and paste it at the end of the control with the keyboard."""
+        path = self.s.log_path("clipboard.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        # xclip stays behind as the clipboard's owner until the next copy; its output goes
+        # nowhere, so nothing waits for it.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", path], env=self.s.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=COMMAND_TIMEOUT, check=True)
+        self.click(control)
+        self.s.xdotool("key", "ctrl+End", "ctrl+v")
+
     def close(self):
         self.s.conn.request_close(self.window)
 
@@ -672,6 +687,24 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
         close_and_check(app, close_deadline)
 
 
+def scenario_long_line_pasted(start, close_deadline=20.0):
+    """One long line (a megabyte where the clipboard carries it) pasted into the log: the window
+    must take it, still answer, and close. Wrapping such a line took minutes, and a close waits
+    until the window handles events again."""
+    with start("long-line") as app:
+        app.wait_text(LOG, lambda lines: True, "initial log")
+        line = "x" * app.LONG_PASTE
+        app.paste_into(LOG, line)
+        # Read back through the clipboard: the window took the paste and still answers.
+        log = app.wait_text(LOG, lambda lines: line in lines, "the pasted line in the log")
+        if log != ["memMsg", line]:
+            raise Failure(f"log after the paste holds {len(log)} lines, expected memMsg and "
+                          "the pasted line")
+        note(f"[{app.tag}] {len(line)} characters on one line pasted into the log and read "
+             "back; closing")
+        close_and_check(app, close_deadline)
+
+
 def run_scenarios(open_session, make_program, on_session=None):
     """Both scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
 
@@ -688,6 +721,7 @@ def run_scenarios(open_session, make_program, on_session=None):
 
             scenario_counts(start)
             scenario_close_during_long_run(start)
+            scenario_long_line_pasted(start)
     except Failure as e:
         note(f"FAIL: {e}")
         return 1

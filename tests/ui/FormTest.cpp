@@ -167,6 +167,14 @@ TEST_F(MainFormTest, LineWiderThanTheLogCountsOnceTowardTheCap) {
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", wide, u"after"}));
 }
 
+// Wrapped at words, such a line took the toolkit minutes to lay out; it is one line of the log.
+TEST_F(MainFormTest, LogTakesAMegabyteOnOneLineAsOneLine) {
+  const String line(std::size_t{1} << 20, u'x');
+  FormAccess::Post(*Form, line);
+  FormAccess::Post(*Form, u"after");
+  EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", line, u"after"}));
+}
+
 TEST_F(MainFormTest, EmptyMessageAppendsAnEmptyLine) {
   FormAccess::Post(*Form, u"");
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u""}));

@@ -6,6 +6,7 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <functional>
@@ -179,6 +180,23 @@ const LineCase kLineCases[] = {
      },
      {u"c"},
      u"c\n"},
+    {"AddAfterTheCaretMovedStillGoesAtTheEnd",
+     [](TMemo& m) {
+       Add(m, u"a");
+       SendMessageW(HandleOf(m), EM_SETSEL, 0, 0);
+       Add(m, u"b");
+     },
+     {u"a", u"b"},
+     u"a\nb\n"},
+    {"AddAfterTheUserRemovedTheLastBreakStartsItsOwnLine",
+     [](TMemo& m) {
+       Add(m, u"a");
+       SendMessageW(HandleOf(m), EM_SETSEL, 1, 3);
+       SendMessageW(HandleOf(m), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+       Add(m, u"b");
+     },
+     {u"a", u"b"},
+     u"a\nb\n"},
     {"TextSetWithBreaks",
      [](TMemo& m) { m.NativeMemo().SetText(u"a\nb\n\nc"); },
      {u"a", u"b", u"", u"c"},
@@ -222,6 +240,64 @@ TEST_F(Win32BackendTest, WrappedLineCountsOnceShownOnSeveralRows) {
 
   memo.SetWordWrap(false);
   EXPECT_EQ(LinesOf(memo), std::vector<String>{words});
+}
+
+String Words() {
+  String words;
+  for (int i = 0; i < 60; ++i) words += u"word" + IntToStr(i) + u" ";
+  return words + u"end";
+}
+
+void PutOnClipboard(HWND AOwner, const String& AText) {
+  ASSERT_TRUE(OpenClipboard(AOwner));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (AText.size() + 1) * sizeof(wchar_t));
+  ASSERT_NE(block, nullptr);
+  auto* chars = static_cast<wchar_t*>(GlobalLock(block));
+  std::copy(AText.begin(), AText.end(), chars);
+  chars[AText.size()] = L'\0';
+  GlobalUnlock(block);
+  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, block), nullptr);
+  CloseClipboard();
+}
+
+// A line longer than the limit turns wrapping off (a 60-word line then counts once) until it is
+// gone, whichever way it came in: appended, or pasted by the user.
+TEST_F(Win32BackendTest, LogHoldingALongLineDoesNotWrapUntilItIsGone) {
+  ui::test::ShowAndWait(*Form);
+  TMemo& memo = *Form->memMsg;
+  const String longLine(ui::kLongLine + 1, u'x');
+  memo.Clear();
+  memo.Lines()->Add(Words());
+  const int wrapped = memo.Lines()->Count();
+  ASSERT_GT(wrapped, 1);
+
+  memo.Lines()->Add(longLine);
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{Words(), longLine}));
+  EXPECT_TRUE(memo.WordWrap()) << "the setting stays";
+  memo.Clear();
+  memo.Lines()->Add(Words());
+  EXPECT_EQ(memo.Lines()->Count(), wrapped) << "wraps again once the long line is gone";
+
+  HWND log = HandleOf(memo);
+  PutOnClipboard(log, String(64 * 1024, u'y'));
+  const int length = GetWindowTextLengthW(log);
+  SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
+  SendMessageW(log, WM_PASTE, 0, 0);
+  FApp->ProcessMessages();  // the paste waits for the window without word wrap
+  EXPECT_EQ(memo.Text(), Words() + u"\n" + String(64 * 1024, u'y'));
+  EXPECT_EQ(memo.Lines()->Count(), 2);
+  memo.Lines()->Add(u"after the paste");
+  EXPECT_EQ(memo.Lines()->Count(), 3);
+
+  // The user selects the pasted line and deletes it.
+  log = HandleOf(memo);
+  const auto pasted = static_cast<WPARAM>(Words().size() + 2);
+  SendMessageW(log, EM_SETSEL, pasted, pasted + 64 * 1024);
+  SendMessageW(log, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+  FApp->ProcessMessages();
+  EXPECT_EQ(memo.Text(), Words() + u"\n\nafter the paste\n");
+  EXPECT_EQ(memo.Lines()->Count(), wrapped + 2) << "wraps again after the user's edit";
 }
 
 // A worker's way into the log: the form's posting operation, which on the main thread writes the

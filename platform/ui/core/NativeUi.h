@@ -9,6 +9,7 @@
 // Units: positions, sizes and font heights are pixels at 96 dpi; the backend scales them to the
 // screen.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,26 @@ class NativeControl {
 };
 
 enum class ScrollBars { None, Horizontal, Vertical, Both };
+
+// Breaking a line into wrapped pieces costs the toolkits time that grows faster than the line
+// (Qt for a run without a break opportunity, a Win32 EDIT under Wine for any line): one pasted
+// line of a megabyte would block the window for minutes. So a memo that holds a line longer than
+// this many UTF-16 units wraps it the cheap way (see each backend) until no such line is left.
+constexpr std::size_t kLongLine = 1024;
+
+// The length of the longest line of AText; "\r\n", "\n" and "\r" each end a line.
+inline std::size_t LongestLine(std::u16string_view AText) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char16_t c : AText) {
+    if (c == u'\n' || c == u'\r') {
+      run = 0;
+    } else if (++run > longest) {
+      longest = run;
+    }
+  }
+  return longest;
+}
 
 class NativeMemo : public virtual NativeControl {
  public:

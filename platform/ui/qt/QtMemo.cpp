@@ -1,9 +1,13 @@
 #include "QtMemo.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +21,60 @@ QtMemo::QtMemo(QWidget* AParent) : QtControl(new QPlainTextEdit(AParent)) {
   SetScrollBars(ui::ScrollBars::None);
   // Tab moves on to the next control, as in a dialog, instead of typing a tab.
   e->setTabChangesFocus(true);
+  FContentsChange = QObject::connect(
+      e->document(), &QTextDocument::contentsChange, e,
+      [this](int AFrom, int ARemoved, int AAdded) { ContentsChanged(AFrom, ARemoved, AAdded); });
+}
+
+QtMemo::~QtMemo() {
+  QObject::disconnect(FContentsChange);  // the widget goes only after this part of the object
+}
+
+void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
+  QPlainTextEdit* e = editor();
+  const QTextDocument* doc = e->document();
+  const auto isLong = [](const QTextBlock& ABlock) {
+    return static_cast<std::size_t>(ABlock.length() - 1) > kLongLine;  // without its break
+  };
+  bool longLine = FWrapAnywhere;
+  if (!FWrapAnywhere) {
+    // Only the blocks the change touched can have become long.
+    const QTextBlock last = doc->findBlock(AFrom + AAdded);
+    for (QTextBlock b = doc->findBlock(AFrom); b.isValid() && !longLine; b = b.next()) {
+      longLine = isLong(b);
+      if (b == last) break;
+    }
+  } else if (ARemoved > 0) {
+    // Text went: the long line may be gone with it.
+    longLine = false;
+    for (QTextBlock b = doc->begin(); b.isValid() && !longLine; b = b.next()) longLine = isLong(b);
+  }
+  if (longLine == FWrapAnywhere) return;
+  FWrapAnywhere = longLine;
+  e->setWordWrapMode(longLine ? QTextOption::WrapAnywhere
+                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void QtMemo::ResolveFallbackFont(const QString& AText) {
+  if (FFallbackResolved) return;
+  const auto chineseChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF);  // CJK radicals to ideographs; compatibility; full width
+  };
+  if (std::none_of(AText.begin(), AText.end(), chineseChar)) return;
+  FFallbackResolved = true;
+  QPlainTextEdit* e = editor();
+  const QString chinese =
+      QRawFont::fromFont(e->font(), QFontDatabase::SimplifiedChinese).familyName();
+  const QString drawn = QFontInfo(e->font()).family();  // what the system gave for the name
+  if (chinese.isEmpty() || chinese == drawn) return;
+  // A missing first family makes Qt take the next one in the list, not the system's stand-in
+  // for it: so the one actually drawn comes second, as before. Only the families are set: size,
+  // weight and the rest still come from the window.
+  QFont font;
+  font.setFamilies({e->font().family(), drawn, chinese});
+  e->setFont(font);
 }
 
 void QtMemo::SetText(const String& AText) {
@@ -55,6 +113,7 @@ void QtMemo::AppendLine(const String& AText) {
   QTextCursor cursor(doc);
   cursor.movePosition(QTextCursor::End);
   QString text = ToQString(AText);
+  ResolveFallbackFont(text);
   text.append(u'\n');
   // Text that does not end with a line break gets one first, so AText starts its own line.
   if (doc->lastBlock().length() > 1) text.prepend(u'\n');

@@ -7,9 +7,23 @@
 namespace ui::qt {
 
 // Lines are the document's blocks (logical lines): "a\nb" holds two, "a\n" one, "" none.
+//
+// Long lines: Qt breaks a run of text without a break opportunity at word boundaries in time that
+// grows with the square of its length (a pasted megabyte of one word: more than a minute). While
+// a line longer than kLongLine is in the document, lines wrap anywhere at the edge instead of
+// at words (linear); once no such line is left they wrap at words again. The document reports a
+// change before it lays the text out, so every way in (typing, paste, drop, undo) is covered.
+//
+// Chinese text: the log's font (Tahoma, or what the system has for it) has no Chinese glyphs,
+// and drawing each such line looked up a fallback font. The first line with such text that is
+// appended adds the family Qt itself picks for Chinese to the end of the memo's font's families,
+// so lookups stop; the family every Latin glyph is drawn with stays the same.
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);
+  ~QtMemo() override;
+  QtMemo(const QtMemo&) = delete;
+  QtMemo& operator=(const QtMemo&) = delete;
 
   QPlainTextEdit* editor() const { return static_cast<QPlainTextEdit*>(widget()); }
 
@@ -27,6 +41,14 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   bool WordWrap() const override;
   void SetReadOnly(bool AValue) override;
   bool ReadOnly() const override;
+
+ private:
+  void ContentsChanged(int AFrom, int ARemoved, int AAdded);
+  void ResolveFallbackFont(const QString& AText);
+
+  QMetaObject::Connection FContentsChange;  // ends before this object does
+  bool FWrapAnywhere = false;               // a line longer than kLongLine is in the document
+  bool FFallbackResolved = false;
 };
 
 }  // namespace ui::qt

@@ -1,6 +1,7 @@
 #include "Win32Memo.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,31 @@ namespace {
 // ES_AUTOVSCROLL: without it a multi-line EDIT refuses text beyond the lines it can show.
 constexpr DWORD kMemoStyle = ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_TABSTOP;
 constexpr DWORD kCreationBits = ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL;
+// Posted to the memo's own window: look for long lines once the user's edit is over.
+constexpr UINT kCheckLongLines = WM_APP + 1;
+// Posted to the memo's own window: a paste that waits for the window without word wrap.
+constexpr UINT kPasteUnwrapped = WM_APP + 2;
+
+String ClipboardText(HWND AOwner) {
+  String text;
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(AOwner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = FromWide(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The lines text adds after text whose last line is still open (AOpen), which it finishes: one per
+// line break, and one for what follows the last break.
+int LinesIn(const String& AText, bool AOpen) {
+  const auto breaks = static_cast<int>(std::count(AText.begin(), AText.end(), u'\n'));
+  const bool endsOpen = !AText.empty() && AText.back() != u'\n';
+  return breaks + (endsOpen ? 1 : 0) - (AOpen && breaks > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -24,37 +50,162 @@ Win32Memo::Win32Memo(Win32Form& AForm)
 
 Win32Memo::~Win32Memo() {
   Form().Application().ForgetMemo(this);
+  // The window outlives this part of the object: its last messages go to the EDIT alone.
+  SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FEditProc));
+  SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
 }
 
 void Win32Memo::PrepareWindow(HWND AWindow) {
   // 0: the largest text the control can hold. The default (30,000 characters under Wine) would
   // silently stop the log after a few thousand lines.
   SendMessageW(AWindow, EM_SETLIMITTEXT, 0, 0);
+  SetWindowLongPtrW(AWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  FEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(AWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+}
+
+LRESULT CALLBACK Win32Memo::EditProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
+  auto* memo = reinterpret_cast<Win32Memo*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  return memo->HandleEditMessage(AWindow, AMessage, AWParam, ALParam);
+}
+
+LRESULT Win32Memo::HandleEditMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
+  const auto edit = [&] { return CallWindowProcW(FEditProc, AWindow, AMessage, AWParam, ALParam); };
+  if (AWindow != Handle()) return edit();  // the window being replaced
+  const bool writable = (GetWindowLongPtrW(AWindow, GWL_STYLE) & ES_READONLY) == 0;
+  switch (AMessage) {
+    // What may change the text from outside the memo (EN_CHANGE does not come for all of them).
+    case WM_SETTEXT:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case EM_SETHANDLE:
+      FStale = true;
+      break;
+    default:
+      break;
+  }
+  switch (AMessage) {
+    case kCheckLongLines:
+      FCheckPosted = false;
+      CallGuarded(L"the log's long lines", [this] { CheckLongLines(); });
+      return 0;
+    case kPasteUnwrapped:
+      // The selection as it was when the paste was asked for; the new window starts at 0.
+      CallGuarded(L"a paste into the log", [this, AWParam, ALParam] {
+        if (MakeRoomFor(ClipboardText(Handle()))) CallEdit(EM_SETSEL, AWParam, ALParam);
+        SendMessageW(Handle(), WM_PASTE, 0, 0);
+      });
+      return 0;
+    case WM_CHAR:
+      FStale = true;
+      // Ctrl+V: pasted here, where the text is looked at first.
+      if (AWParam == 0x16 && writable) return SendMessageW(AWindow, WM_PASTE, 0, 0);
+      break;
+    case WM_KEYDOWN:
+      FStale = true;
+      if (AWParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
+          writable) {
+        return SendMessageW(AWindow, WM_PASTE, 0, 0);
+      }
+      break;
+    case WM_PASTE:
+      FStale = true;
+      // The EDIT may be inside one of its own handlers (its menu): the window is made again
+      // only from a posted message.
+      if (writable && Wraps() && LongestLine(ClipboardText(AWindow)) > kLongLine) {
+        DWORD start = 0;
+        DWORD end = 0;
+        CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        PostMessageW(AWindow, kPasteUnwrapped, start, end);
+        return 0;
+      }
+      break;
+    case EM_REPLACESEL:
+      FStale = true;
+      if (Wraps() && ALParam != 0) {
+        const auto* text = reinterpret_cast<const wchar_t*>(ALParam);
+        DWORD start = 0;
+        DWORD end = 0;
+        CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (MakeRoomFor(FromWide(text, wcslen(text)))) {
+          CallEdit(EM_SETSEL, start, end);
+          return SendMessageW(Handle(), AMessage, AWParam, ALParam);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return edit();
+}
+
+LRESULT Win32Memo::CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const {
+  return CallWindowProcW(FEditProc, Handle(), AMessage, AWParam, ALParam);
+}
+
+bool Win32Memo::MakeRoomFor(const String& AInsert) {
+  if (!Wraps() || LongestLine(AInsert) <= kLongLine) return false;
+  FLongLines = true;
+  ApplyCreationStyle();
+  return true;
+}
+
+void Win32Memo::CheckLongLines() {
+  const bool longLines = LongestLine(WindowText(Handle())) > kLongLine;
+  if (longLines == FLongLines) return;
+  FLongLines = longLines;
+  ApplyCreationStyle();
+}
+
+void Win32Memo::HandleCommand(WORD ACode) {
+  if (ACode != EN_CHANGE || FOwnChange) return;
+  FStale = true;
+  if (FWordWrap && !FCheckPosted) {
+    FCheckPosted = PostMessageW(Handle(), kCheckLongLines, 0, 0) != 0;
+  }
+}
+
+void Win32Memo::Refresh() const {
+  if (!FStale) return;
+  const String text = WindowText(Handle());
+  FLength = static_cast<int>(text.size());
+  FEndsOpen = !text.empty() && text.back() != u'\n';
+  FLines = LinesIn(text, false);
+  FStale = false;
+}
+
+void Win32Memo::TextReplaced(const String& AText) {
+  FLength = static_cast<int>(AText.size());
+  FEndsOpen = !AText.empty() && AText.back() != u'\n';
+  FLines = LinesIn(AText, false);
+  FStale = false;
 }
 
 void Win32Memo::SetText(const String& AText) {
-  SetWindowTextW(Handle(), Wide(ToControlBreaks(AText)));
+  const String text = ToControlBreaks(AText);
+  const bool longLines = LongestLine(text) > kLongLine;
+  FOwnChange = true;
+  SetWindowTextW(Handle(), L"");  // so a window made again for the new wrap copies nothing
+  if (FWordWrap && longLines != FLongLines) {
+    FLongLines = longLines;
+    ApplyCreationStyle();
+  }
+  SetWindowTextW(Handle(), Wide(text));
+  FOwnChange = false;
+  TextReplaced(text);
 }
 
 String Win32Memo::Text() const {
   return FromControlBreaks(WindowText(Handle()));
 }
 
-// The lines are those of the text, between its line breaks: a line that word wrap shows on several
-// rows is still one, as on every backend (the control's own line messages count rows).
 int Win32Memo::LineCount() const {
-  const String text = WindowText(Handle());
-  const auto breaks = std::count(text.begin(), text.end(), u'\n');
-  // A final line break starts no line; text after the last one is a line.
-  return static_cast<int>(breaks) + (EndsInsideALine() ? 1 : 0);
-}
-
-// The last row is the end of the last line, however the lines wrap.
-bool Win32Memo::EndsInsideALine() const {
-  HWND h = Handle();
-  const LRESULT lines = SendMessageW(h, EM_GETLINECOUNT, 0, 0);
-  const LRESULT lastStart = SendMessageW(h, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
-  return SendMessageW(h, EM_LINELENGTH, static_cast<WPARAM>(lastStart), 0) != 0;
+  Refresh();
+  return FLines;
 }
 
 String Win32Memo::Line(int AIndex) const {
@@ -71,21 +222,31 @@ String Win32Memo::Line(int AIndex) const {
 }
 
 void Win32Memo::AppendLine(const String& AText) {
-  HoldRedraw();
-  HWND h = Handle();
-  const int length = GetWindowTextLengthW(h);
+  Refresh();
   // Text that does not end with a line break (typed by the user) gets one first, so AText starts
   // its own line.
-  String insert = length > 0 && EndsInsideALine() ? u"\r\n" : u"";
+  String insert = FEndsOpen ? u"\r\n" : u"";
   insert += ToControlBreaks(AText);
   insert += u"\r\n";
-  // At the end, without rewriting the rest; no undo record, so the log does not grow one.
-  SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-  SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(insert)));
+  MakeRoomFor(insert);
+  HoldRedraw();
+  // At the end, without rewriting the rest; no undo record, so the log does not grow one. The
+  // caret stays at the end from one append to the next unless the user moved it.
+  DWORD start = 0;
+  DWORD end = 0;
+  CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto length = static_cast<DWORD>(FLength);
+  FOwnChange = true;
+  if (start != length || end != length) CallEdit(EM_SETSEL, length, length);
+  CallEdit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(insert)));
+  FOwnChange = false;
+  FLength += static_cast<int>(insert.size());
+  FLines += LinesIn(insert, FEndsOpen);
+  FEndsOpen = false;
 }
 
 void Win32Memo::Clear() {
-  SetWindowTextW(Handle(), L"");
+  SetText(String());
 }
 
 void Win32Memo::SetScrollBars(ui::ScrollBars AValue) {
@@ -95,6 +256,7 @@ void Win32Memo::SetScrollBars(ui::ScrollBars AValue) {
 
 void Win32Memo::SetWordWrap(bool AValue) {
   FWordWrap = AValue;
+  if (AValue) FLongLines = LongestLine(WindowText(Handle())) > kLongLine;
   ApplyCreationStyle();
 }
 
@@ -108,7 +270,7 @@ bool Win32Memo::ReadOnly() const {
 }
 
 void Win32Memo::ApplyCreationStyle() {
-  DWORD wanted = FWordWrap ? 0 : ES_AUTOHSCROLL;
+  DWORD wanted = Wraps() ? 0 : ES_AUTOHSCROLL;
   if (FScrollBars == ui::ScrollBars::Vertical || FScrollBars == ui::ScrollBars::Both) {
     wanted |= WS_VSCROLL;
   }
@@ -118,8 +280,13 @@ void Win32Memo::ApplyCreationStyle() {
   ResumeRedraw();  // the held state hides the window, which a new one would inherit
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE));
   if ((style & kCreationBits) == wanted) return;
+  const bool own = FOwnChange;
+  FOwnChange = true;
   Recreate((style & ~kCreationBits) | wanted,
            static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+  FOwnChange = own;
+  FStale = true;         // the text is the same; the new window's caret is not
+  FCheckPosted = false;  // went with the old window
 }
 
 void Win32Memo::HoldRedraw() {
@@ -140,7 +307,7 @@ void Win32Memo::ResumeRedraw() {
   Form().Application().ForgetMemo(this);
   HWND h = Handle();
   SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) | WS_VISIBLE);
-  SendMessageW(h, EM_SCROLLCARET, 0, 0);
+  CallEdit(EM_SCROLLCARET, 0, 0);
   RedrawWindow(h, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 

@@ -1,0 +1,165 @@
+// bench_log: the cost of one line appended to the log through the real main form (DispMsg), with
+// the log at 10, 1000, 2500 and 5000 lines, in a tight loop and with the window repainted after
+// each line; and the main thread's CPU time to show one run's five lines, Chinese against the same
+// lines in ASCII.
+//
+// It is a program of its own through the platform's real entry point (ProgramMain), so the same
+// source runs on Qt (offscreen or xcb) and as a Windows program under Wine, and prints the same
+// summary on both.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "ProgramEntry.h"
+#include "ProgramInfo.h"
+#include "TApplication.h"
+#include "uFrmMain.h"
+
+using namespace bench;
+
+namespace {
+
+constexpr int kRepetitions = 7;
+constexpr std::array kLevels{10, 1000, 2500, 5000};
+constexpr int kBatch = 10;  // appends per sample: the log goes from level - 10 to level
+constexpr int kRunsPerSample =
+    40;  // runs of five lines per CPU sample (Wine's CPU clock is coarse)
+
+// One run's lines, as the workers and the form write them; the ASCII set has the same shape.
+const std::array<String, 5> kChinese{u"1:线程启动...", u"2:线程启动...", u"1:Num:100", u"2:Num:100",
+                                     u"Total Sum:10100"};
+const std::array<String, 5> kAscii{u"1:xcqd...", u"2:xcqd...", u"1:Num:100", u"2:Num:100",
+                                   u"Total Sum:10100"};
+
+struct Log : TFrmMain {
+  static void Disp(TFrmMain& AForm, const String& AMsg) { (AForm.*(&Log::DispMsg))(AMsg); }
+};
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+const std::array<String, 5>& LinesOf(bool AChinese) {
+  return AChinese ? kChinese : kAscii;
+}
+
+// The log holding ALines lines of the run's kind, put in at once (not what is measured).
+void Fill(TFrmMain& AForm, bool AChinese, int ALines) {
+  String text;
+  for (int i = 0; i < ALines; ++i) {
+    text += LinesOf(AChinese)[static_cast<std::size_t>(i) % 5];
+    text += u'\n';
+  }
+  AForm.memMsg->NativeMemo().SetText(text);
+  Application->ProcessMessages();
+  if (AForm.memMsg->Lines()->Count() != ALines) Fail("the log did not take the filler lines");
+}
+
+std::string Key(const char* AWhat, bool AChinese, bool ARepaint, int ALevel) {
+  return std::string(AWhat) + (AChinese ? "/chinese" : "/ascii") +
+         (ARepaint ? "/repaint" : "/tight") + "/" + std::to_string(ALevel);
+}
+
+void SampleAppend(TFrmMain& AForm, bool AChinese, bool ARepaint, int ALevel) {
+  Fill(AForm, AChinese, ALevel - kBatch);
+  const auto& lines = LinesOf(AChinese);
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < kBatch; ++i) {
+    Log::Disp(AForm, lines[static_cast<std::size_t>(i) % 5]);
+    if (ARepaint) Application->ProcessMessages();
+  }
+  const double seconds = Seconds(Clock::now() - start);
+  if (AForm.memMsg->Lines()->Count() != ALevel) Fail("the log lost or gained a line");
+  Record(Key("append", AChinese, ARepaint, ALevel), seconds / kBatch * 1e6);
+}
+
+void SampleRunCpu(TFrmMain& AForm, bool AChinese) {
+  Fill(AForm, AChinese, 1);
+  const auto& lines = LinesOf(AChinese);
+  const double start = ThreadCpuSeconds();
+  for (int r = 0; r < kRunsPerSample; ++r) {
+    for (const String& line : lines) Log::Disp(AForm, line);
+    Application->ProcessMessages();
+  }
+  const double seconds = ThreadCpuSeconds() - start;
+  Record(Key("run", AChinese, true, 0), seconds / kRunsPerSample * 1e6);
+}
+
+void PrintSummary() {
+  std::printf("\nOne append through DispMsg, microseconds (median of %d repetitions):\n",
+              kRepetitions);
+  std::printf("  %-16s %9s %9s %9s %9s   %s\n", "lines", "10", "1000", "2500", "5000", "5000 / 10");
+  for (const bool repaint : {false, true}) {
+    for (const bool chinese : {false, true}) {
+      std::printf("  %-16s",
+                  (std::string(chinese ? "chinese" : "ascii") + (repaint ? ", repaint" : ", tight"))
+                      .c_str());
+      for (const int level : kLevels) {
+        std::printf(" %9.1f", MedianOf(Key("append", chinese, repaint, level)).value_or(0));
+      }
+      const double ratio = MedianOf(Key("append", chinese, repaint, 5000)).value_or(0) /
+                           MedianOf(Key("append", chinese, repaint, 10)).value_or(1);
+      std::printf("   %.2f", ratio);
+      if (!repaint) std::printf("  (target <= 1.2: %s)", Verdict(ratio <= 1.2));
+      std::printf("\n");
+    }
+  }
+  const double chinese = MedianOf(Key("run", true, true, 0)).value_or(0);
+  const double ascii = MedianOf(Key("run", false, true, 0)).value_or(1);
+  std::printf(
+      "\nMain-thread CPU to show one run's five lines (append and repaint), microseconds:\n"
+      "  chinese %.1f, ascii %.1f, chinese / ascii %.2f  (target <= 1.2: %s)\n",
+      chinese, ascii, chinese / ascii, Verdict(chinese / ascii <= 1.2));
+}
+
+}  // namespace
+
+void ProgramMain() {
+  Application->Initialize();
+  Application->SetProgramInfo(ProgramInfo());
+  Application->SetMainFormOnTaskBar(true);
+  Application->CreateForm(FrmMain);
+  TFrmMain& form = *FrmMain;
+  // BENCH_LOG_HIDDEN=1: the window stays hidden, which leaves the control's own cost alone.
+  // getenv races only setenv, and nothing in this process changes its environment.
+  const bool hidden = std::getenv("BENCH_LOG_HIDDEN") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+  if (!hidden) form.Show();
+  for (int i = 0; i < 20; ++i) Application->ProcessMessages();  // mapped, drawn, settled
+
+  // Every variant once per repetition, in a fresh random order each time, so a drifting machine
+  // spreads over all of them.
+  struct Variant {
+    bool chinese;
+    bool repaint;
+    int level;  // 0: the run's CPU time
+  };
+  std::vector<Variant> variants;
+  for (const bool chinese : {false, true}) {
+    for (const bool repaint : {false, true}) {
+      for (const int level : kLevels) variants.push_back({chinese, repaint, level});
+    }
+    variants.push_back({chinese, true, 0});
+  }
+  std::mt19937 random(std::random_device{}());
+  for (int rep = 0; rep < kRepetitions; ++rep) {
+    std::shuffle(variants.begin(), variants.end(), random);
+    for (const Variant& v : variants) {
+      if (v.level == 0) {
+        SampleRunCpu(form, v.chinese);
+      } else {
+        SampleAppend(form, v.chinese, v.repaint, v.level);
+      }
+    }
+  }
+  PrintSummary();
+  (void)std::fflush(stdout);
+}
