@@ -93,7 +93,7 @@ CASES = [
 
 
 def check_case(app, log, name, pasted, n):
-    h.paste_into(app, h.EDIT, pasted)
+    h.paste_over(app, h.EDIT, pasted)
     if n is None:
         box = app.copy_text(h.EDIT)
         if box != pasted:
@@ -142,7 +142,7 @@ def run(open_session, make_program, label):
                     # Under Wine the paste after one of a megabyte comes out empty, whatever it
                     # holds (Wine's import from the X clipboard; the box plays no part): one more
                     # paste, which the next case's replaces.
-                    h.paste_into(app, h.EDIT, "0")
+                    h.paste_over(app, h.EDIT, "0")
             close_and_check(app)
     except h.Failure as e:
         h.note(f"FAIL ({label}): {e}")

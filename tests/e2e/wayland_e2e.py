@@ -132,6 +132,9 @@ class WestonSession(h.Session):
 class WaylandProgram(h.Program):
     """The program as a Wayland client of the session's weston, driven through its seat."""
 
+    # The seat reads the clipboard but offers nothing on it: the long paste is the X11 test's.
+    CAN_PASTE = False
+
     def __init__(self, session, argv, tag, app_id):
         self.app_id = app_id
         super().__init__(session, argv, tag)

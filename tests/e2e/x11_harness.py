@@ -441,6 +441,8 @@ class Program:
 
     # Keys that select all the text of the focused edit control.
     SELECT_ALL = ("ctrl+a",)
+    # Whether paste_into can put text on the session's clipboard.
+    CAN_PASTE = True
     # The longest text pasted through the clipboard and read back whole.
     LONG_PASTE = 1 << 20
     START_DEADLINE = START_DEADLINE
@@ -573,14 +575,7 @@ class Program:
 
     def paste_into(self, control, text):
         """Put text on the clipboard and paste it at the end of the control with the keyboard."""
-        path = self.s.log_path("clipboard.txt")
-        with open(path, "w") as f:
-            f.write(text)
-        # xclip stays behind as the clipboard's owner until the next copy; its output goes
-        # nowhere, so nothing waits for it.
-        subprocess.run(["xclip", "-selection", "clipboard", "-i", path], env=self.s.env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=COMMAND_TIMEOUT, check=True)
+        set_clipboard(self.s, text)
         self.click(control)
         self.s.xdotool("key", "ctrl+End", "ctrl+v")
 
@@ -692,6 +687,9 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
     must take it, still answer, and close. Wrapping such a line took minutes, and a close waits
     until the window handles events again."""
     with start("long-line") as app:
+        if not app.CAN_PASTE:
+            note(f"[{app.tag}] skipped: nothing on this session can offer the clipboard")
+            return
         app.wait_text(LOG, lambda lines: True, "initial log")
         line = "x" * app.LONG_PASTE
         app.paste_into(LOG, line)
@@ -750,7 +748,7 @@ def set_clipboard(session, text):
         raise Failure(f"xclip -i failed ({proc.returncode})")
 
 
-def paste_into(app, control, text):
+def paste_over(app, control, text):
     """Replaces the control's text with text as a user does: select all, delete, Ctrl+V. (Wine's
     edit control counts a selection that a paste replaces against its length limit.)"""
     set_clipboard(app.s, text)

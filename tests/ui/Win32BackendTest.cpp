@@ -267,17 +267,22 @@ TEST_F(Win32BackendTest, LogHoldingALongLineDoesNotWrapUntilItIsGone) {
   ui::test::ShowAndWait(*Form);
   TMemo& memo = *Form->memMsg;
   const String longLine(ui::kLongLine + 1, u'x');
+  // The rows the control shows: more than its lines while a line wraps.
+  const auto rows = [&memo] {
+    return static_cast<int>(SendMessageW(HandleOf(memo), EM_GETLINECOUNT, 0, 0));
+  };
   memo.Clear();
   memo.Lines()->Add(Words());
-  const int wrapped = memo.Lines()->Count();
-  ASSERT_GT(wrapped, 1);
+  const int wrapped = rows();
+  ASSERT_GT(wrapped, 2) << "the words do not wrap";
+  EXPECT_EQ(memo.Lines()->Count(), 1);
 
   memo.Lines()->Add(longLine);
   EXPECT_EQ(LinesOf(memo), (std::vector<String>{Words(), longLine}));
   EXPECT_TRUE(memo.WordWrap()) << "the setting stays";
   memo.Clear();
   memo.Lines()->Add(Words());
-  EXPECT_EQ(memo.Lines()->Count(), wrapped) << "wraps again once the long line is gone";
+  EXPECT_EQ(rows(), wrapped) << "wraps again once the long line is gone";
 
   HWND log = HandleOf(memo);
   PutOnClipboard(log, String(64 * 1024, u'y'));
@@ -297,7 +302,8 @@ TEST_F(Win32BackendTest, LogHoldingALongLineDoesNotWrapUntilItIsGone) {
   SendMessageW(log, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
   FApp->ProcessMessages();
   EXPECT_EQ(memo.Text(), Words() + u"\n\nafter the paste\n");
-  EXPECT_EQ(memo.Lines()->Count(), wrapped + 2) << "wraps again after the user's edit";
+  EXPECT_EQ(memo.Lines()->Count(), 3);
+  EXPECT_EQ(rows(), wrapped + 2) << "wraps again after the user's edit";
 }
 
 // A worker's way into the log: the form's posting operation, which on the main thread writes the
