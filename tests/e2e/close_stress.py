@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Closes of the real window in the middle of a long run, from outside, as a user closes it.
 
-Usage: close_stress.py [--closes N] [--seed S] [--wine] PROGRAM
+Usage: close_stress.py [--closes N] [--seed S] [--hang-after SECONDS] [--wine] PROGRAM
 
 Each close starts PROGRAM, types 1000000 into the number box, presses Count, waits a random
 0-500 ms, closes the window the way a window manager does (WM_DELETE_WINDOW) and times the exit.
-A hang is an exit later than 1 s after the close; a crash is a non-zero exit status, a signal or
-anything on stderr (a sanitizer's report). Prints one summary line (closes, hangs, crashes, exit
+A hang is an exit later than 1 s (--hang-after) after the close; a crash is a non-zero exit
+status, a signal or anything on stderr (a sanitizer's report). Prints one summary line (closes, hangs, crashes, exit
 latency median and max) and exits 0 when there was neither, 1 otherwise, 77 when a tool is
 missing.
 
@@ -27,7 +27,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 import x11_harness as h  # noqa: E402
 import wine_e2e  # noqa: E402
 
-HANG_AFTER = 1.0  # seconds from the close to the exit
+HANG_AFTER = 1.0  # seconds from the close to the exit, unless --hang-after says otherwise
 EXIT_DEADLINE = 30.0  # a hung program is stopped after this, and counted
 NUMBER = "1000000"  # a run of about 1000 s: every close lands mid-run
 LINUX_TOOLS = ("Xvfb", "xdotool", "xclip", "xwininfo", "openbox")
@@ -46,7 +46,7 @@ def wait_exit(proc, deadline):
     return took if ready else None
 
 
-def one_close(app, rng, stats):
+def one_close(app, rng, stats, hang_after):
     app.set_number(NUMBER)
     # A number that did not land would run 100 steps: the close must come mid-run.
     typed = app.wait_text(h.EDIT, lambda lines: True, "number box text")
@@ -68,7 +68,7 @@ def one_close(app, rng, stats):
     code = app.proc.wait()
     stats["latencies"].append(took)
     h.note(f"[{app.tag}] exit {took * 1000:.0f} ms after the close")
-    if took > HANG_AFTER:
+    if took > hang_after:
         stats["hangs"] += 1
         h.note(f"[{app.tag}] HANG: exit {took:.2f} s after the close")
     err = app.stderr_text().strip()
@@ -77,7 +77,7 @@ def one_close(app, rng, stats):
         h.note(f"[{app.tag}] CRASH: exit status {code}\n{err[-2000:]}")
 
 
-def run(open_session, make_program, closes, seed, label):
+def run(open_session, make_program, closes, seed, label, hang_after):
     rng = random.Random(seed)
     stats = {"hangs": 0, "crashes": 0, "latencies": []}
     t0 = time.monotonic()
@@ -85,7 +85,7 @@ def run(open_session, make_program, closes, seed, label):
         with open_session() as session:
             for i in range(closes):
                 with make_program(session, f"close-{i + 1}") as app:
-                    one_close(app, rng, stats)
+                    one_close(app, rng, stats, hang_after)
     except h.Failure as e:
         h.note(f"FAIL: {e}")
         return 1
@@ -100,6 +100,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--closes", type=int, default=200)
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--hang-after", type=float, default=HANG_AFTER,
+                        help="seconds from the close to the exit that count as a hang")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("program")
     args = parser.parse_args()
@@ -117,10 +119,11 @@ def main():
             return h.SKIP
         if not wine_e2e.in_wine_session():
             return wine_e2e.run_standalone(program, os.path.abspath(__file__), "--wine",
-                                           "--closes", str(args.closes), "--seed", str(seed))
+                                           "--closes", str(args.closes), "--seed", str(seed),
+                                           "--hang-after", str(args.hang_after))
         return run(lambda: h.Session(os.environ["DISPLAY"]),
                    lambda session, tag: wine_e2e.WineProgram(session, program, tag),
-                   args.closes, seed, "Wine")
+                   args.closes, seed, "Wine", args.hang_after)
 
     missing = h.missing_tools(LINUX_TOOLS)
     if missing:
@@ -128,7 +131,7 @@ def main():
                "E2E_PACKAGES)")
         return h.SKIP
     return run(h.XSession, lambda session, tag: h.Program(session, [program], tag),
-               args.closes, seed, "Linux")
+               args.closes, seed, "Linux", args.hang_after)
 
 
 if __name__ == "__main__":
