@@ -65,6 +65,9 @@ void QtMemo::ResolveFallbackFont(const QString& AText) {
   if (std::none_of(AText.begin(), AText.end(), chineseChar)) return;
   FFallbackResolved = true;
   QPlainTextEdit* e = editor();
+  // Without any font for Chinese, Qt 6.4 gives a raw font without a family, and asking it for one
+  // crashes.
+  if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) return;
   const QString chinese =
       QRawFont::fromFont(e->font(), QFontDatabase::SimplifiedChinese).familyName();
   const QString drawn = QFontInfo(e->font()).family();  // what the system gave for the name
