@@ -2,6 +2,7 @@
 """Start-up and footprint of the program beside a bare reference window, side by side.
 
   bench/startup/bench_startup.py [--linux BUILD] [--wine WIN32_BUILD] [-n RUNS] [--idle SECONDS]
+                                 [--other PROGRAM ...]
 
 --linux runs BUILD/src/twincount (xcb, on a private Xvfb) beside BUILD/bench/bench_startup_bare:
 once as it is (an empty window of the program's client size) and once with --controls (the
@@ -10,7 +11,8 @@ WIN32_BUILD/src/TwinCount.exe beside WIN32_BUILD/bench/bench_startup_bare.exe (t
 and the same three controls), as it is and with --threads (two threads waiting on an event, as
 the program's workers do), under Wine, in a prefix of its own with a kept wineserver, on the same
 kind of display. With neither, both run, from build/release and build/win32. The targets are
-judged against "bare+controls"; the other references show where the rest goes.
+judged against "bare+controls"; the other references show where the rest goes. --other adds
+another build of the program (an older commit's, say) as one more reference in the same rounds.
 
 For every start: the time from starting the process to its window being mapped (MapNotify) and
 to the window's first drawing (the first XDamage report on it after the map), watched on the X
