@@ -90,15 +90,20 @@ void Win32Control::SetBounds(const ui::Bounds& ABounds) {
   ApplyBounds();
 }
 
+// A hidden form (as while its layout is applied) is drawn whole when it shows, so its controls are
+// not invalidated before: under Wine each invalidation is a request to wineserver.
 void Win32Control::ApplyBounds() {
   const UINT dpi = FForm.Dpi();
+  const UINT redraw = IsWindowVisible(FForm.Handle()) ? 0 : SWP_NOREDRAW;
   SetWindowPos(FHandle, nullptr, Scale(FBounds.left, dpi), Scale(FBounds.top, dpi),
                Scale(FBounds.width, dpi), Scale(FBounds.height, dpi),
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | redraw);
 }
 
 void Win32Control::ApplyFont(HFONT AFont) {
-  if (AFont != nullptr) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(AFont), TRUE);
+  if (AFont == nullptr) return;
+  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(AFont),
+               IsWindowVisible(FForm.Handle()));
 }
 
 void Win32Control::SetText(const String& AText) {
