@@ -2,6 +2,7 @@
 """Start-up and footprint of the program beside a bare reference window, side by side.
 
   bench/startup/bench_startup.py [--linux BUILD] [--wine WIN32_BUILD] [-n RUNS] [--idle SECONDS]
+                                 [--other PROGRAM ...]
 
 --linux runs BUILD/src/twincount (xcb, on a private Xvfb) beside BUILD/bench/bench_startup_bare:
 once as it is (an empty window of the program's client size) and once with --controls (the
@@ -10,7 +11,8 @@ WIN32_BUILD/src/TwinCount.exe beside WIN32_BUILD/bench/bench_startup_bare.exe (t
 and the same three controls), as it is and with --threads (two threads waiting on an event, as
 the program's workers do), under Wine, in a prefix of its own with a kept wineserver, on the same
 kind of display. With neither, both run, from build/release and build/win32. The targets are
-judged against "bare+controls"; the other references show where the rest goes.
+judged against "bare+controls"; the other references show where the rest goes. --other adds
+another build of the program (an older commit's, say) as one more reference in the same rounds.
 
 For every start: the time from starting the process to its window being mapped (MapNotify) and
 to the window's first drawing (the first XDamage report on it after the map), watched on the X
@@ -418,7 +420,7 @@ def start_xvfb():
     return xvfb, f":{line}"
 
 
-def linux_variants(build, env):
+def linux_variants(build, env, others=()):
     program = os.path.join(build, "src", "twincount")
     bare = os.path.join(build, "bench", "bench_startup_bare")
     for path in (program, bare):
@@ -429,7 +431,7 @@ def linux_variants(build, env):
         Variant("program", [program], "twincount", env, True),
         Variant("bare+controls", [bare, "--controls"], "bench_startup_bare", env, False),
         Variant("bare empty", [bare], "bench_startup_bare", env, False),
-    ]
+    ] + other_programs(others, [], env)
 
 
 class WinePrefix:
@@ -467,7 +469,7 @@ class WinePrefix:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
-def wine_variants(build, env):
+def wine_variants(build, env, others=()):
     program = os.path.join(build, "src", "TwinCount.exe")
     bare = os.path.join(build, "bench", "bench_startup_bare.exe")
     for path in (program, bare):
@@ -479,7 +481,18 @@ def wine_variants(build, env):
         Variant("bare+controls", ["wine", bare], "bench_startup_bare.exe", env, False),
         Variant("bare+2 threads", ["wine", bare, "--threads"], "bench_startup_bare.exe", env,
                 False),
-    ]
+    ] + other_programs(others, ["wine"], env)
+
+
+def other_programs(paths, launcher, env):
+    """Other builds of the program (an older commit's, say), run as references beside it."""
+    variants = []
+    for i, path in enumerate(paths, 1):
+        if not os.path.exists(path):
+            raise Failure(f"missing {path}")
+        variants.append(Variant(f"other {i}", launcher + [os.path.abspath(path)],
+                                os.path.basename(path), env, False))
+    return variants
 
 
 # --- measuring and reporting ------------------------------------------------------------------
@@ -583,20 +596,20 @@ def report(platform, variants, idle, runs, seconds):
     return met_all
 
 
-def run_platform(platform, build, display, runs, seconds):
+def run_platform(platform, build, display, runs, seconds, others):
     env = dict(os.environ, DISPLAY=display)
     env.pop("WAYLAND_DISPLAY", None)
     watch = Watch(display)
     try:
         if platform == "linux":
-            variants = linux_variants(build, env)
+            variants = linux_variants(build, env, others)
             measure_starts(watch, variants, runs)
             idle = measure_idle(watch, display, variants[:2], seconds)
             return report(platform, variants, idle, runs, seconds)
         with WinePrefix(build, env) as prefix:
-            variants = wine_variants(build, prefix.env)
+            variants = wine_variants(build, prefix.env, others)
             measure_starts(watch, variants, runs)
-            idle = measure_idle(watch, display, variants, seconds)
+            idle = measure_idle(watch, display, variants[:3], seconds)
             return report(platform, variants, idle, runs, seconds)
     finally:
         watch.close()
@@ -608,10 +621,16 @@ def main():
     ap.add_argument("--wine", metavar="WIN32_BUILD", help="Windows build folder (build/win32)")
     ap.add_argument("-n", "--runs", type=int, default=15, help="starts of each variant (15)")
     ap.add_argument("--idle", type=float, default=10.0, help="idle span in seconds (10)")
+    ap.add_argument("--other", metavar="PROGRAM", action="append", default=[],
+                    help="another build of the program (e.g. an older commit's) to start beside "
+                    "it as one more reference, 'other 1', 'other 2', ... in the order given; with "
+                    "only one of --linux and --wine")
     args = ap.parse_args()
     if not args.linux and not args.wine:
         args.linux = os.path.join(SOURCE, "build", "release")
         args.wine = os.path.join(SOURCE, "build", "win32")
+    if args.other and bool(args.linux) == bool(args.wine):
+        ap.error("--other needs exactly one of --linux and --wine")
     tools = ["Xvfb", "xdotool"] + (["wine", "wineserver"] if args.wine else [])
     missing = [t for t in tools if not shutil.which(t)]
     if missing:
@@ -624,7 +643,7 @@ def main():
         for platform, build in (("linux", args.linux), ("wine", args.wine)):
             if build:
                 ok &= run_platform(platform, os.path.abspath(build), display, args.runs,
-                                   args.idle)
+                                   args.idle, args.other)
         print(f"\nall targets {'met' if ok else 'NOT met'}")
         return 0
     except Failure as e:

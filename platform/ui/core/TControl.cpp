@@ -25,6 +25,11 @@ void TControl::SetHeight(int AValue) {
   ApplyBounds();
 }
 
+void TControl::SetBounds(const ui::Bounds& AValue) {
+  FBounds = AValue;
+  ApplyBounds();
+}
+
 void TControl::ApplyBounds() {
   FNative->SetBounds(FBounds);
 }

@@ -27,6 +27,9 @@ class TControl : public TObject {
   void SetTop(int AValue);
   void SetWidth(int AValue);
   void SetHeight(int AValue);
+  // All four at once: the native control moves once.
+  const ui::Bounds& Bounds() const { return FBounds; }
+  void SetBounds(const ui::Bounds& AValue);
 
   // Tab order across the form's controls; the form applies it once it is loaded.
   int TabOrder() const { return FTabOrder; }

@@ -1,6 +1,8 @@
 #include "FormLoader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -40,9 +42,39 @@ struct TArg {
   TNotifyEvent Handler;       // Handler
 };
 
+// The client size, the font and each control's bounds come from several properties each. They
+// are gathered over all the steps and applied once after them, so that the native window is
+// resized, its font made and each control moved once, not once a property.
+struct TPending {
+  std::optional<std::pair<int, int>> ClientSize;
+  std::optional<TFont> Font;
+  std::vector<std::pair<TControl*, ui::Bounds>> Bounds;  // in the order first set
+
+  std::pair<int, int>& ClientSizeOf(const TForm& AForm) {
+    if (!ClientSize) ClientSize.emplace(AForm.ClientWidth(), AForm.ClientHeight());
+    return *ClientSize;
+  }
+  TFont& FontOf(const TForm& AForm) {
+    if (!Font) Font = AForm.Font();
+    return *Font;
+  }
+  ui::Bounds& BoundsOf(TControl* AControl) {
+    const auto found = std::find_if(Bounds.begin(), Bounds.end(),
+                                    [AControl](const auto& A) { return A.first == AControl; });
+    if (found != Bounds.end()) return found->second;
+    return Bounds.emplace_back(AControl, AControl->Bounds()).second;
+  }
+  void Apply(TForm& AForm) const {
+    if (ClientSize) AForm.SetClientSize(ClientSize->first, ClientSize->second);
+    if (Font) AForm.SetFont(*Font);
+    for (const auto& [control, bounds] : Bounds) control->SetBounds(bounds);
+  }
+};
+
 struct TTarget {
   TForm& Form;
   TControl* Control;  // nullptr for the form's own properties
+  TPending& Pending;
   template <class T>
   T& As() const {
     return static_cast<T&>(*Control);
@@ -93,17 +125,15 @@ const char* OnlyFalse(const TArg& A) {
 
 template <class F>
 void ChangeFont(const TTarget& T, F AChange) {
-  TFont font = T.Form.Font();
-  AChange(font);
-  T.Form.SetFont(font);
+  AChange(T.Pending.FontOf(T.Form));
 }
 
 // The setters of the table below.
 void FormClientWidth(const TTarget& T, const TArg& A) {
-  T.Form.SetClientSize(A.Integer, T.Form.ClientHeight());
+  T.Pending.ClientSizeOf(T.Form).first = A.Integer;
 }
 void FormClientHeight(const TTarget& T, const TArg& A) {
-  T.Form.SetClientSize(T.Form.ClientWidth(), A.Integer);
+  T.Pending.ClientSizeOf(T.Form).second = A.Integer;
 }
 void FormCaption(const TTarget& T, const TArg& A) {
   T.Form.SetCaption(A.Text);
@@ -134,16 +164,16 @@ void FormOnDestroy(const TTarget& T, const TArg& A) {
 }
 
 void ControlLeft(const TTarget& T, const TArg& A) {
-  T.Control->SetLeft(A.Integer);
+  T.Pending.BoundsOf(T.Control).left = A.Integer;
 }
 void ControlTop(const TTarget& T, const TArg& A) {
-  T.Control->SetTop(A.Integer);
+  T.Pending.BoundsOf(T.Control).top = A.Integer;
 }
 void ControlWidth(const TTarget& T, const TArg& A) {
-  T.Control->SetWidth(A.Integer);
+  T.Pending.BoundsOf(T.Control).width = A.Integer;
 }
 void ControlHeight(const TTarget& T, const TArg& A) {
-  T.Control->SetHeight(A.Integer);
+  T.Pending.BoundsOf(T.Control).height = A.Integer;
 }
 void ControlTabOrder(const TTarget& T, const TArg& A) {
   T.Control->SetTabOrder(A.Integer);
@@ -279,10 +309,13 @@ class TPlanner {
     for (const TPlannedControl& planned : FControls) {
       controls.push_back(FForm.AddControl(planned.Class, FromUtf8(planned.Name)));
     }
+    TPending pending;
     for (const TStep& step : FSteps) {
       if (step.Row->Apply == nullptr) continue;
-      step.Row->Apply({FForm, step.Control < 0 ? nullptr : controls[step.Control]}, step.Arg);
+      step.Row->Apply({FForm, step.Control < 0 ? nullptr : controls[step.Control], pending},
+                      step.Arg);
     }
+    pending.Apply(FForm);
     // Once, after every layout: a re-opened control is still one field.
     for (std::size_t i = 0; i < FControls.size(); ++i) {
       const TPublishedControl& published = *AClass.FindControl(FControls[i].Name);

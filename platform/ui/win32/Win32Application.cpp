@@ -1,7 +1,6 @@
 #include "Win32Application.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "TCallQueue.h"
 #include "Win32Form.h"
 #include "Win32Memo.h"
+#include "Win32OleApi.h"
 #include "Win32TaskbarProgress.h"
 #include "Win32Timer.h"
 
@@ -55,11 +55,15 @@ void Win32Application::Initialize() {
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QueueWindowProc));
   FQueueWindow = window;
-  // A single-threaded apartment: screen readers reach the controls' accessible objects through
-  // COM, and this thread's message loop serves their calls. S_FALSE (initialised already) also
-  // counts, and is balanced in Finalize.
-  FComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   TCallQueue::InstallWaker(*this);  // wakes at once for a call posted before
+}
+
+// A single-threaded apartment: screen readers reach the controls' accessible objects through COM,
+// and this thread's message loop serves their calls. S_FALSE (initialised already) also counts,
+// and is balanced in Finalize.
+void Win32Application::StartCom() {
+  if (FComInitialized || FQueueWindow == nullptr) return;
+  FComInitialized = SUCCEEDED(Win32OleApi::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 std::unique_ptr<ui::NativeForm> Win32Application::CreateForm() {
@@ -123,7 +127,7 @@ void Win32Application::Finalize() {
     FQueueWindow = nullptr;
   }
   if (FComInitialized) {
-    CoUninitialize();
+    Win32OleApi::CoUninitialize();
     FComInitialized = false;
   }
 }

@@ -58,6 +58,10 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   // Brings back every held memo now: before anything reads the screen or moves the focus.
   void ResumeRedraws();
 
+  // Makes the main thread a COM apartment, once, when a screen reader first asks for a control
+  // (COM is not loaded for a start that nobody reads); until Finalize. Nothing before Initialize.
+  void StartCom();
+
  private:
   static LRESULT CALLBACK QueueWindowProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                           LPARAM ALParam);
@@ -69,7 +73,7 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   // a posting thread always finds the window.
   HWND FQueueWindow = nullptr;
   bool FResumePosted = false;
-  bool FComInitialized = false;  // Initialize to Finalize
+  bool FComInitialized = false;  // StartCom to Finalize
   std::vector<Win32Memo*> FHeldMemos;
   std::vector<Win32Form*> FForms;
   std::vector<Win32Timer*> FTimers;  // the running ones: a WM_TIMER of another is stale

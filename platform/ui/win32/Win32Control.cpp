@@ -1,9 +1,8 @@
 #include "Win32Control.h"
 
-#include <commctrl.h>
-
 #include <stdexcept>
 
+#include "Win32Application.h"
 #include "Win32Form.h"
 #include "Win32NamedAccessible.h"
 
@@ -31,34 +30,43 @@ HWND Win32Control::CreateChild(DWORD AStyle, DWORD AExStyle) {
                                  FForm.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(FId)),
                                  GetModuleHandleW(nullptr), nullptr);
   if (created != nullptr) {
-    SetWindowSubclass(created, &SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    // The window's own slot and procedure, not comctl32's SetWindowSubclass: that one keeps its
+    // data in a window property, which Wine reads from wineserver on every message.
+    SetWindowLongPtrW(created, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const auto previous =
+        SetWindowLongPtrW(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
+    // Every window of the control is of the same class, so one saved procedure serves them all.
+    FClassProc = reinterpret_cast<WNDPROC>(previous);
   }
   return created;
 }
 
 // The window goes before this object does (the destructor and Recreate destroy it).
 LRESULT CALLBACK Win32Control::SubclassProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
-                                            LPARAM ALParam, UINT_PTR /*AId*/, DWORD_PTR AControl) {
+                                            LPARAM ALParam) {
+  const auto* self =
+      reinterpret_cast<const Win32Control*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  const WNDPROC classProc = self->FClassProc;
   switch (AMessage) {
-    case WM_GETOBJECT: {
-      const auto* self = reinterpret_cast<const Win32Control*>(AControl);
+    case WM_GETOBJECT:
       // The object id travels as a DWORD in the LPARAM.
       if (static_cast<DWORD>(ALParam) == static_cast<DWORD>(OBJID_CLIENT) &&
           !self->FAccessibleName.empty()) {
+        self->FForm.Application().StartCom();
         if (const LRESULT named =
                 Win32NamedAccessible::Answer(AWindow, AWParam, self->FAccessibleName)) {
           return named;
         }
       }
       break;
-    }
     case WM_NCDESTROY:
-      RemoveWindowSubclass(AWindow, &SubclassProc, 0);
+      SetWindowLongPtrW(AWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc));
+      SetWindowLongPtrW(AWindow, GWLP_USERDATA, 0);
       break;
     default:
       break;
   }
-  return DefSubclassProc(AWindow, AMessage, AWParam, ALParam);
+  return CallWindowProcW(classProc, AWindow, AMessage, AWParam, ALParam);
 }
 
 void Win32Control::Recreate(DWORD AStyle, DWORD AExStyle) {
@@ -82,15 +90,20 @@ void Win32Control::SetBounds(const ui::Bounds& ABounds) {
   ApplyBounds();
 }
 
+// A hidden form (as while its layout is applied) is drawn whole when it shows, so its controls are
+// not invalidated before: under Wine each invalidation is a request to wineserver.
 void Win32Control::ApplyBounds() {
   const UINT dpi = FForm.Dpi();
+  const UINT redraw = IsWindowVisible(FForm.Handle()) ? 0 : SWP_NOREDRAW;
   SetWindowPos(FHandle, nullptr, Scale(FBounds.left, dpi), Scale(FBounds.top, dpi),
                Scale(FBounds.width, dpi), Scale(FBounds.height, dpi),
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | redraw);
 }
 
 void Win32Control::ApplyFont(HFONT AFont) {
-  if (AFont != nullptr) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(AFont), TRUE);
+  if (AFont == nullptr) return;
+  SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(AFont),
+               IsWindowVisible(FForm.Handle()));
 }
 
 void Win32Control::SetText(const String& AText) {

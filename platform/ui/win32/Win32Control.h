@@ -47,13 +47,13 @@ class Win32Control : public virtual ui::NativeControl {
   // A window of the control, subclassed so that it answers accessibility requests with its
   // accessible name (SubclassProc).
   HWND CreateChild(DWORD AStyle, DWORD AExStyle);
-  static LRESULT CALLBACK SubclassProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam,
-                                       UINT_PTR AId, DWORD_PTR AControl);
+  static LRESULT CALLBACK SubclassProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam);
 
   Win32Form& FForm;
   const wchar_t* FClassName;
   int FId;
   HWND FHandle = nullptr;
+  WNDPROC FClassProc = nullptr;  // the class's own procedure, which SubclassProc passes on to
   ui::Bounds FBounds;
   String FAccessibleName;
 };

@@ -72,7 +72,7 @@ void Win32Form::SetColor(TColor AColor) {
   FColor = AColor;
   if (FOwnBrush != nullptr) DeleteObject(FOwnBrush);
   FOwnBrush = IsSystemColor(AColor) ? nullptr : CreateSolidBrush(ToColorRef(AColor));
-  InvalidateRect(FHandle, nullptr, TRUE);
+  if (IsWindowVisible(FHandle)) InvalidateRect(FHandle, nullptr, TRUE);  // else drawn when shown
 }
 
 void Win32Form::SetFont(const TFont& AFont) {

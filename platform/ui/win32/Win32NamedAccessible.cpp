@@ -3,13 +3,15 @@
 #include <new>
 #include <utility>
 
+#include "Win32OleApi.h"
+
 namespace ui::win32 {
 
 LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String& AName) noexcept {
   IAccessible* made = nullptr;
   // Makes the system's object directly: AccessibleObjectFromWindow would ask this window again.
-  if (FAILED(CreateStdAccessibleObject(AWindow, OBJID_CLIENT, IID_IAccessible,
-                                       reinterpret_cast<void**>(&made))) ||
+  if (FAILED(Win32OleApi::CreateStdAccessibleObject(AWindow, OBJID_CLIENT, IID_IAccessible,
+                                                    reinterpret_cast<void**>(&made))) ||
       made == nullptr) {
     return 0;
   }
@@ -21,7 +23,7 @@ LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String&
     return 0;  // the system answers, without the name
   }
   // The result holds a reference of its own, which the client's ObjectFromLresult takes over.
-  const LRESULT result = LresultFromObject(IID_IAccessible, AWParam, named);
+  const LRESULT result = Win32OleApi::LresultFromObject(IID_IAccessible, AWParam, named);
   named->Release();
   return result > 0 ? result : 0;
 }
@@ -76,7 +78,7 @@ HRESULT Win32NamedAccessible::Invoke(DISPID AId, REFIID AIid, LCID ALocale, WORD
 HRESULT Win32NamedAccessible::get_accName(VARIANT AChild, BSTR* AName) {
   if (!IsSelf(AChild)) return FStandard->get_accName(AChild, AName);
   if (AName == nullptr) return E_POINTER;
-  *AName = SysAllocStringLen(Wide(FName), static_cast<UINT>(FName.size()));
+  *AName = Win32OleApi::SysAllocStringLen(Wide(FName), static_cast<UINT>(FName.size()));
   return *AName != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

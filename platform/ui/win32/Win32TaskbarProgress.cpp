@@ -2,6 +2,8 @@
 
 #include <shobjidl.h>
 
+#include "Win32OleApi.h"
+
 namespace ui::win32 {
 
 namespace {
@@ -18,11 +20,12 @@ void Win32TaskbarProgress::Release::operator()(ITaskbarList3* AObject) const {
 Win32TaskbarProgress::Win32TaskbarProgress(HWND AWindow) : FWindow(AWindow) {
   // S_FALSE: COM was up on this thread already, and still counts one more start to balance.
   // RPC_E_CHANGED_MODE: up in another mode, which serves as well but is not ours to end.
-  const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const HRESULT started = Win32OleApi::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   FComStarted = SUCCEEDED(started);
   ITaskbarList3* taskbar = nullptr;
-  FLastResult = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar));
+  FLastResult =
+      Win32OleApi::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar));
   if (FAILED(FLastResult) || taskbar == nullptr) return;
   FTaskbar.reset(taskbar);
   FLastResult = FTaskbar->HrInit();
@@ -32,7 +35,7 @@ Win32TaskbarProgress::Win32TaskbarProgress(HWND AWindow) : FWindow(AWindow) {
 Win32TaskbarProgress::~Win32TaskbarProgress() {
   if (FTaskbar && FShowing) (void)FTaskbar->SetProgressState(FWindow, TBPF_NOPROGRESS);
   FTaskbar.reset();
-  if (FComStarted) CoUninitialize();
+  if (FComStarted) Win32OleApi::CoUninitialize();
 }
 
 void Win32TaskbarProgress::Set(double AFraction) {
