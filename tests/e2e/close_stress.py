@@ -112,18 +112,13 @@ def main():
         return 1
 
     if args.wine:
-        missing = h.missing_tools(wine_e2e.TOOLS)
-        if missing:
-            h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
-                   "WINDOWS_PACKAGES)")
-            return h.SKIP
-        if not wine_e2e.in_wine_session():
-            return wine_e2e.run_standalone(program, os.path.abspath(__file__), "--wine",
-                                           "--closes", str(args.closes), "--seed", str(seed),
-                                           "--hang-after", str(args.hang_after))
-        return run(lambda: h.Session(os.environ["DISPLAY"]),
-                   lambda session, tag: wine_e2e.WineProgram(session, program, tag),
-                   args.closes, seed, "Wine", args.hang_after)
+        return wine_e2e.dispatch(
+            program,
+            lambda exe: run(lambda: h.Session(os.environ["DISPLAY"]),
+                            lambda session, tag: wine_e2e.WineProgram(session, exe, tag),
+                            args.closes, seed, "Wine", args.hang_after),
+            __file__, "--wine", "--closes", str(args.closes), "--seed", str(seed),
+            "--hang-after", str(args.hang_after))
 
     missing = h.missing_tools(LINUX_TOOLS)
     if missing:

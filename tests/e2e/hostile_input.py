@@ -161,15 +161,11 @@ def main():
         h.note(f"FAIL: no program at {program}")
         return 1
     if args.wine:
-        missing = h.missing_tools(wine_e2e.TOOLS)
-        if missing:
-            h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
-                   "WINDOWS_PACKAGES)")
-            return h.SKIP
-        if not wine_e2e.in_wine_session():
-            return wine_e2e.run_standalone(program, os.path.abspath(__file__), "--wine")
-        return run(lambda: h.Session(os.environ["DISPLAY"]),
-                   lambda session, tag: wine_e2e.WineProgram(session, program, tag), "Wine")
+        return wine_e2e.dispatch(
+            program,
+            lambda exe: run(lambda: h.Session(os.environ["DISPLAY"]),
+                            lambda session, tag: wine_e2e.WineProgram(session, exe, tag), "Wine"),
+            __file__, "--wine")
     missing = h.missing_tools(LINUX_TOOLS)
     if missing:
         h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
