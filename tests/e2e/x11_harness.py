@@ -27,6 +27,8 @@ LOG = (8, 128, 334, 193)
 
 STARTED = "线程启动..."
 
+LOST_CLIPBOARD = "qt.qpa.clipboard: QXcbClipboard::setMimeData: Cannot set X11 selection owner"
+
 
 def scaled(value, scale):
     """A 96-dpi length at a scale, rounded as Qt and Windows round it (half away from zero)."""
@@ -516,8 +518,12 @@ class Program:
         return "\n".join(parts)
 
     def stderr_text(self):
+        """What the program wrote to stderr, less Qt's note of a copy that lost the clipboard to
+        the test itself: copy_text takes the clipboard from its owner just before the program
+        copies, and a slow build (ThreadSanitizer) may then copy with an older timestamp; the read
+        back sees nothing and copies again."""
         with open(self.stderr_path, errors="replace") as f:
-            return f.read()
+            return "".join(line for line in f if not line.startswith(LOST_CLIPBOARD))
 
     def stop(self):
         stop_process(self.proc)
