@@ -658,12 +658,11 @@ def close_and_check(app, deadline):
 def scenario_counts(start, close_deadline=10.0):
     """start(tag) -> a started Program."""
     with start("counts") as app:
-        log = app.wait_text(LOG, lambda lines: True, "initial log")
-        if log != ["memMsg"]:
-            raise Failure(f"initial log is {log}, expected ['memMsg']")
-        number = app.wait_text(EDIT, lambda lines: True, "initial number")
-        if number != ["100"]:
-            raise Failure(f"number box starts with {number}, expected ['100']")
+        # Waited for, not read once: on a loaded machine a copy may still land in the control
+        # that had the focus before the click. A wrong start fails at the deadline with what
+        # was read last.
+        log = app.wait_text(LOG, lambda lines: lines == ["memMsg"], "initial log ['memMsg']")
+        number = app.wait_text(EDIT, lambda lines: lines == ["100"], "initial number ['100']")
         note(f"[{app.tag}] starts with log {log} and number {number}")
         # The second run needs the button enabled again and reads the box afresh.
         log = count(app, 7, log)
