@@ -212,40 +212,34 @@ def main():
 
     gone = missing()
     if gone:
-        h.note(f"SKIP: missing {', '.join(gone)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
-    if not os.access(args.program, os.X_OK):
-        h.note(f"FAIL: {args.program} is not an executable")
+        return h.skip_for(gone)
+    if h.not_a_program(args.program):
         return 1
 
-    t0 = time.monotonic()
     h.adopt_orphans()
+    return h.report(lambda: check_session(args.program))
+
+
+def check_session(program):
+    left = []
     try:
-        left = []
-        try:
-            with h.XSession() as session:
-                # The reader in this process finds the accessibility bus through the session's.
-                for var in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
-                    os.environ[var] = session.env[var]
-                os.environ.pop("AT_SPI_BUS_ADDRESS", None)
-                with h.Program(session, [args.program], "reader-later") as app:
-                    check_reader_started_later(session, app)
-                    h.close_and_check(app, 10.0)
-                # Accessibility is on by now: a program started under a running screen reader.
-                with h.Program(session, [args.program], "reader-first") as app:
-                    read_window(Reader(app))
-                    h.close_and_check(app, 10.0)
-        finally:
-            left = h.wait_for_orphans(ORPHAN_DEADLINE)
-        if left:
-            raise h.Failure(f"still running {ORPHAN_DEADLINE} s after the session ended: "
-                            f"{', '.join(left)}")
-    except h.Failure as e:
-        h.note(f"FAIL: {e}")
-        return 1
-    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
-    return 0
+        with h.XSession() as session:
+            # The reader in this process finds the accessibility bus through the session's.
+            for var in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+                os.environ[var] = session.env[var]
+            os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+            with h.Program(session, [program], "reader-later") as app:
+                check_reader_started_later(session, app)
+                h.close_and_check(app, 10.0)
+            # Accessibility is on by now: a program started under a running screen reader.
+            with h.Program(session, [program], "reader-first") as app:
+                read_window(Reader(app))
+                h.close_and_check(app, 10.0)
+    finally:
+        left = h.wait_for_orphans(ORPHAN_DEADLINE)
+    if left:
+        raise h.Failure(f"still running {ORPHAN_DEADLINE} s after the session ended: "
+                        f"{', '.join(left)}")
 
 
 if __name__ == "__main__":

@@ -107,8 +107,7 @@ def main():
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.randrange(2**32)
     program = os.path.abspath(args.program)
-    if not os.path.isfile(program):
-        h.note(f"FAIL: no program at {program}")
+    if h.not_a_program(program):
         return 1
 
     if args.wine:
@@ -122,9 +121,7 @@ def main():
 
     missing = h.missing_tools(LINUX_TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
+        return h.skip_for(missing)
     return run(h.XSession, lambda session, tag: h.Program(session, [program], tag),
                args.closes, seed, "Linux", args.hang_after)
 

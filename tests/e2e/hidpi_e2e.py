@@ -159,19 +159,16 @@ def check_scale(session, start, scale, baseline):
 
 def run_rows(open_session, start, set_dpi):
     """Every row of SCALES in turn; the exit status."""
-    t0 = time.monotonic()
-    baseline = None
-    try:
+
+    def rows():
+        baseline = None
         for scale, dpi in SCALES:
             with open_session(scale) as session:
                 set_dpi(session, dpi)
                 heights = check_scale(session, lambda tag: start(session, tag), scale, baseline)
                 baseline = baseline or heights
-    except h.Failure as e:
-        h.note(f"FAIL: {e}")
-        return 1
-    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
-    return 0
+
+    return h.report(rows)
 
 
 def run_linux(program):
@@ -206,11 +203,8 @@ def main():
         return run_wine(args.program)
     missing = h.missing_tools(LINUX_TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
-    if not os.access(args.program, os.X_OK):
-        h.note(f"FAIL: {args.program} is not an executable")
+        return h.skip_for(missing)
+    if h.not_a_program(args.program):
         return 1
     return run_linux(args.program)
 

@@ -157,8 +157,7 @@ def main():
     parser.add_argument("program")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
-    if not os.path.isfile(program):
-        h.note(f"FAIL: no program at {program}")
+    if h.not_a_program(program):
         return 1
     if args.wine:
         return wine_e2e.dispatch(
@@ -168,9 +167,7 @@ def main():
             __file__, "--wine")
     missing = h.missing_tools(LINUX_TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
+        return h.skip_for(missing)
     return run(h.XSession, lambda session, tag: h.Program(session, [program], tag), "Linux")
 
 

@@ -48,14 +48,11 @@ def main():
 
     missing = h.missing_tools(TOOLS + (("openbox",) if args.wm == "openbox" else ()))
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
+        return h.skip_for(missing)
     if args.no_cjk_fonts and not os.path.isdir(LATIN_FONTS):
         h.note(f"SKIP: missing {LATIN_FONTS} (fonts-dejavu-core)")
         return h.SKIP
-    if not os.access(args.program, os.X_OK):
-        h.note(f"FAIL: {args.program} is not an executable")
+    if h.not_a_program(args.program):
         return 1
 
     return h.run_scenarios(lambda: h.XSession(args.wm),

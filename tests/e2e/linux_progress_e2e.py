@@ -150,32 +150,27 @@ def main():
     program = sys.argv[1]
     missing = h.missing_tools(TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
-    t0 = time.monotonic()
-    try:
-        with h.XSession() as session:
-            if not session.bus.running:
-                raise h.Failure("the session has no bus")
-            monitor = Monitor(session)
-            try:
-                with h.Program(session, [program], "progress") as app:
-                    log = app.wait_text(h.LOG, lambda lines: True, "initial log")
-                    started = time.monotonic()
-                    h.count(app, N, log)
-                    took = time.monotonic() - started
-                    check_updates(monitor.updates(), took)
-                    check_idle(app)
-                    check_updates(monitor.updates(), took)  # none came while idle
-                    h.close_and_check(app, 10.0)
-            finally:
-                monitor.close()
-    except h.Failure as e:
-        h.note(f"FAIL: {e}")
-        return 1
-    h.note(f"PASS ({time.monotonic() - t0:.1f} s)")
-    return 0
+        return h.skip_for(missing)
+    return h.report(lambda: check_session(program))
+
+
+def check_session(program):
+    with h.XSession() as session:
+        if not session.bus.running:
+            raise h.Failure("the session has no bus")
+        monitor = Monitor(session)
+        try:
+            with h.Program(session, [program], "progress") as app:
+                log = app.wait_text(h.LOG, lambda lines: True, "initial log")
+                started = time.monotonic()
+                h.count(app, N, log)
+                took = time.monotonic() - started
+                check_updates(monitor.updates(), took)
+                check_idle(app)
+                check_updates(monitor.updates(), took)  # none came while idle
+                h.close_and_check(app, 10.0)
+        finally:
+            monitor.close()
 
 
 if __name__ == "__main__":

@@ -52,21 +52,14 @@ class WestonSession(h.Session):
         super().__init__()
         self.module = module
         self.weston = None
-        self.bus = None
         self.control = None
         self.reader = None
 
     def _open(self):
-        self.bus = h.SessionBus(self.tmp)
         ini = self.log_path("weston.ini")
         with open(ini, "w") as f:
             f.write(WESTON_INI)
-        env = dict(os.environ)
-        for var in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XAUTHORITY",
-                    "SESSION_MANAGER", "QT_QPA_PLATFORM"):
-            env.pop(var, None)
-        # The runtime folder is the session's own (0700), as a Wayland socket needs.
-        env.update(XDG_RUNTIME_DIR=self.tmp, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+        env = self._private_env()
         ours, theirs = socket.socketpair()
         try:
             with open(self.log_path("weston.out"), "wb") as out:
@@ -99,8 +92,6 @@ class WestonSession(h.Session):
                 stream.close()
         self.reader = self.control = None
         h.stop_process(self.weston)
-        if self.bus:
-            self.bus.close()
         super().__exit__(*exc)
 
     def ask(self, command, timeout=h.COMMAND_TIMEOUT):
@@ -212,8 +203,7 @@ def main():
         h.note("SKIP: missing the weston seat module (configure with libweston-10-dev, "
                "scripts/packages.sh: E2E_PACKAGES)")
         return h.SKIP
-    if not os.access(args.program, os.X_OK):
-        h.note(f"FAIL: {args.program} is not an executable")
+    if h.not_a_program(args.program):
         return 1
     app_id = os.path.basename(args.desktop_entry).removesuffix(".desktop")
 

@@ -87,9 +87,7 @@ def run_standalone(program, script=__file__, *more):
     Xvfb, openbox and a fresh prefix."""
     missing = h.missing_tools(SESSION_TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
-               "WINDOWS_PACKAGES)")
-        return h.SKIP
+        return h.skip_for(missing, "E2E_PACKAGES and WINDOWS_PACKAGES")
     work = tempfile.mkdtemp(prefix="twincount-wine-e2e-")
     h.note(f"no Wine session here: starting one (prefix in {work})")
     pid_file = os.path.join(work, "inner.pid")
@@ -132,12 +130,9 @@ def dispatch(program, in_session, script=__file__, *args):
     run again in one of its own. The exit status for the test runner."""
     missing = h.missing_tools(TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
-               "WINDOWS_PACKAGES)")
-        return h.SKIP
+        return h.skip_for(missing, "E2E_PACKAGES and WINDOWS_PACKAGES")
     program = os.path.abspath(program)
-    if not os.path.isfile(program):
-        h.note(f"FAIL: no program at {program}")
+    if h.not_a_program(program):
         return 1
     pid_file = os.environ.get(INNER_PID_FILE)
     if pid_file:

@@ -59,6 +59,33 @@ def missing_tools(tools):
     return [t for t in tools if not shutil.which(t)]
 
 
+def skip_for(missing, lists="E2E_PACKAGES"):
+    """The runner's SKIP status, after saying what is missing and where the set-up lists it."""
+    note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in {lists})")
+    return SKIP
+
+
+def not_a_program(program):
+    """1, after saying so, when program is no executable file; None when it is one."""
+    if os.path.isfile(program) and os.access(program, os.X_OK):
+        return None
+    note(f"FAIL: no program at {program}")
+    return 1
+
+
+def report(checks):
+    """Runs checks(); the exit status for the test runner: 0 when they pass, 1 on a failed
+    check (said first)."""
+    t0 = time.monotonic()
+    try:
+        checks()
+    except Failure as e:
+        note(f"FAIL: {e}")
+        return 1
+    note(f"PASS ({time.monotonic() - t0:.1f} s)")
+    return 0
+
+
 def die_with_parent():
     # A test runner that kills the script outright must not leave an X server or the program
     # behind.
@@ -239,12 +266,34 @@ class Session:
     # The desktop's scale, which the program's window and controls are expected to follow.
     scale = 1.0
 
+    # What a desktop session of the test's own replaces in the caller's environment: its display,
+    # its bus, its accessibility switches and Qt's platform.
+    DESKTOP_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XAUTHORITY", "SESSION_MANAGER",
+                    "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
+
     def __init__(self, display=None):
         self.tmp = tempfile.mkdtemp(prefix="twincount-e2e-")
         os.chmod(self.tmp, 0o700)
         self.display = display
         self.conn = None
         self.env = None
+        self.bus = None
+
+    def _private_env(self, **values):
+        """The caller's environment without its desktop, with values, the session's folder as the
+        runtime folder (0700, as a Wayland socket needs) and a session bus of its own (self.bus,
+        ended with the session)."""
+        env = {k: v for k, v in os.environ.items() if k not in self.DESKTOP_VARS}
+        env.update(values, XDG_RUNTIME_DIR=self.tmp)
+        self.bus = SessionBus(self.tmp, env=env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        return env
+
+    def _close_bus(self):
+        if self.bus:
+            self.bus.close()
+            self.bus = None
 
     def __enter__(self):
         try:
@@ -265,6 +314,7 @@ class Session:
         if self.conn:
             self.conn.close()
             self.conn = None
+        self._close_bus()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def log_path(self, name):
@@ -306,6 +356,23 @@ def read_line(fd, timeout):
     return data.decode(errors="replace").strip()
 
 
+def start_reporting(command, output, env=None):
+    """Starts a helper that writes one line (its display, its address) to a descriptor it is
+    given: command(fd) is its command line, output where the rest of what it says goes. Returns
+    the process and that line ('' when none came by the deadline)."""
+    rfd, wfd = os.pipe()
+    try:
+        proc = subprocess.Popen(command(wfd), env=env, stdin=subprocess.DEVNULL, stdout=output,
+                                stderr=output, pass_fds=(wfd,), preexec_fn=die_with_parent)
+        os.close(wfd)
+        wfd = -1
+        return proc, read_line(rfd, START_DEADLINE)
+    finally:
+        os.close(rfd)
+        if wfd >= 0:
+            os.close(wfd)
+
+
 class SessionBus:
     """A D-Bus session bus of the test's own, listening in its folder, ended with it.
 
@@ -325,21 +392,11 @@ class SessionBus:
         if not shutil.which("dbus-daemon"):
             note("no dbus-daemon: the session has no bus")
             return
-        rfd, wfd = os.pipe()
-        try:
-            self.proc = subprocess.Popen(
-                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 f"--address={self.address}", f"--print-address={wfd}"],
-                env=dict(os.environ if env is None else env, GSETTINGS_BACKEND="memory"),
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                pass_fds=(wfd,), preexec_fn=die_with_parent)
-            os.close(wfd)
-            wfd = -1
-            printed = read_line(rfd, START_DEADLINE)
-        finally:
-            os.close(rfd)
-            if wfd >= 0:
-                os.close(wfd)
+        self.proc, printed = start_reporting(
+            lambda fd: ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                        f"--address={self.address}", f"--print-address={fd}"],
+            subprocess.DEVNULL,
+            env=dict(os.environ if env is None else env, GSETTINGS_BACKEND="memory"))
         if not printed.startswith("unix:"):
             self.close()
             raise Failure("dbus-daemon did not report its address")
@@ -363,25 +420,12 @@ class XSession(Session):
         self.scale = scale
         self.xvfb = None
         self.wm_proc = None
-        self.bus = None
 
     def _open(self):
         self._start_xvfb()
-        env = dict(os.environ)
-        for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "SESSION_MANAGER",
-                    "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
-            env.pop(var, None)
-        env.update(
-            DISPLAY=self.display,
-            QT_QPA_PLATFORM="xcb",
-            XDG_RUNTIME_DIR=self.tmp,
-            QT_SCALE_FACTOR=f"{self.scale:g}",
-            QT_AUTO_SCREEN_SCALE_FACTOR="0",
-        )
-        self.bus = SessionBus(self.tmp, env=env)
-        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
-        self.env = env
+        self.env = self._private_env(DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
+                                     QT_SCALE_FACTOR=f"{self.scale:g}",
+                                     QT_AUTO_SCREEN_SCALE_FACTOR="0")
         self.conn = XConnection(self.display)
         if self.wm == "openbox":
             self._start_openbox()
@@ -391,27 +435,16 @@ class XSession(Session):
             self.conn.close()
             self.conn = None
         stop_process(self.wm_proc)
-        if self.bus:
-            self.bus.close()
+        self._close_bus()  # before the display its services may use
         stop_process(self.xvfb)
         super().__exit__(*exc)
 
     def _start_xvfb(self):
-        rfd, wfd = os.pipe()
-        try:
-            with open(self.log_path("xvfb.log"), "wb") as log:
-                self.xvfb = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-dpi", "96",
-                     "-nolisten", "tcp", "-noreset"],
-                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
-                    preexec_fn=die_with_parent)
-            os.close(wfd)
-            wfd = -1
-            number = read_line(rfd, START_DEADLINE)
-        finally:
-            os.close(rfd)
-            if wfd >= 0:
-                os.close(wfd)
+        with open(self.log_path("xvfb.log"), "wb") as log:
+            self.xvfb, number = start_reporting(
+                lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", "1024x768x24", "-dpi",
+                            "96", "-nolisten", "tcp", "-noreset"],
+                log)
         if not number.isdigit():
             raise Failure(f"Xvfb did not report a display: {self.tail('xvfb.log')}")
         self.display = f":{number}"
@@ -436,6 +469,26 @@ class XSession(Session):
             os.close(fd)
         note("openbox running")
 
+
+
+def visible_windows(session, proc, name=None, deadline=START_DEADLINE):
+    """The ids of proc's visible windows (only those named name, if given) once it shows any.
+    Polled rather than waited for with --sync, so that a process that ends first fails at once;
+    only this process's windows, since another program on the display may show the same name."""
+    what = f"a window named {name}" if name else "a window"
+    search = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid)]
+    if name:
+        search += ["--name", f"^{name}$"]
+    end = time.monotonic() + deadline
+    while True:
+        if proc.poll() is not None:
+            raise Failure(f"ended ({proc.returncode}) without showing {what}")
+        ids = session.run(*search, check=False).stdout.split()
+        if ids:
+            return [int(i) for i in ids]
+        if time.monotonic() >= end:
+            raise Failure(f"no visible {what} within {deadline} s")
+        time.sleep(POLL_INTERVAL)
 
 
 class Program:
@@ -474,25 +527,13 @@ class Program:
         return f"window 0x{self.window:x}"
 
     def _find_window(self):
-        # Polled rather than --sync so that a program that dies before showing its window
-        # fails at once instead of at the deadline. Only this process's windows: another
-        # program on a shared display may have one of the same name.
-        end = time.monotonic() + self.START_DEADLINE
-        while True:
-            if self.proc.poll() is not None:
-                self._fail_with_output(
-                    f"program exited ({self.proc.returncode}) before showing its window")
-            r = self.s.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                           str(self.proc.pid), "--name", "^FrmMain$", check=False)
-            ids = r.stdout.split()
-            if len(ids) > 1:
-                self._fail_with_output(f"expected one FrmMain window, found {ids}")
-            if ids:
-                return int(ids[0])
-            if time.monotonic() >= end:
-                self._fail_with_output(
-                    f"no visible window named FrmMain within {self.START_DEADLINE} s")
-            time.sleep(POLL_INTERVAL)
+        try:
+            ids = visible_windows(self.s, self.proc, "FrmMain", self.START_DEADLINE)
+        except Failure as e:
+            self._fail_with_output(f"program {e}")
+        if len(ids) > 1:
+            self._fail_with_output(f"expected one FrmMain window, found {ids}")
+        return ids[0]
 
     def _client_origin(self):
         # xwininfo's absolute position is the client area's; under openbox `xdotool
@@ -709,12 +750,12 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
 
 
 def run_scenarios(open_session, make_program, on_session=None):
-    """Both scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
+    """The scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
 
     open_session() gives the session's context manager; make_program(session, tag) starts the
     program; on_session(session), if given, runs first (to report the session's set-up)."""
-    t0 = time.monotonic()
-    try:
+
+    def scenarios():
         with open_session() as session:
             if on_session:
                 on_session(session)
@@ -725,11 +766,8 @@ def run_scenarios(open_session, make_program, on_session=None):
             scenario_counts(start)
             scenario_close_during_long_run(start)
             scenario_long_line_pasted(start)
-    except Failure as e:
-        note(f"FAIL: {e}")
-        return 1
-    note(f"PASS ({time.monotonic() - t0:.1f} s)")
-    return 0
+
+    return report(scenarios)
 
 
 # --- the clipboard as a source of input (pastes)

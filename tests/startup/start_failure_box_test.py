@@ -23,21 +23,6 @@ TOOLS = ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo")
 SAYS = "cannot create thread"
 
 
-def find_box(session, proc):
-    end = time.monotonic() + h.START_DEADLINE
-    while True:
-        if proc.poll() is not None:
-            raise h.Failure(f"the program ended ({proc.returncode}) without showing a box")
-        r = session.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid),
-                        check=False)
-        ids = r.stdout.split()
-        if ids:
-            return int(ids[0])
-        if time.monotonic() >= end:
-            raise h.Failure(f"no window within {h.START_DEADLINE} s")
-        time.sleep(h.POLL_INTERVAL)
-
-
 def box_text(session, box):
     """The box's text, selected and copied as a user would; '' when the copy did not land."""
     session.conn.clear_clipboard()
@@ -61,9 +46,7 @@ def main():
     program, no_threads = sys.argv[1], sys.argv[2]
     missing = h.missing_tools(TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh lists them in "
-               "E2E_PACKAGES)")
-        return h.SKIP
+        return h.skip_for(missing)
     name = os.path.basename(program)
     try:
         with h.XSession() as session:
@@ -77,7 +60,7 @@ def main():
                                         stdout=subprocess.DEVNULL, stderr=err,
                                         preexec_fn=h.die_with_parent)
             try:
-                box = find_box(session, proc)
+                box = h.visible_windows(session, proc)[0]
                 title = session.run("xdotool", "getwindowname", str(box)).stdout.decode().strip()
                 text = box_text(session, box)
                 h.note(f"box {title!r}: {text.strip()!r}")

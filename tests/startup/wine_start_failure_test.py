@@ -14,7 +14,6 @@ it runs itself again through wine-tests.sh. Exits 0 when every check passes, 1 o
 import os
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -64,19 +63,10 @@ def check_ending(start, name, code):
 
 
 def find_box(start, name):
-    end = time.monotonic() + DEADLINE
-    while True:
-        if start.proc.poll() is not None:
-            raise h.Failure(f"ended ({start.proc.returncode}) without a box: "
-                            f"{start.stderr_lines()}")
-        r = start.s.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                        str(start.proc.pid), "--name", f"^{name}$", check=False)
-        ids = r.stdout.split()
-        if ids:
-            return int(ids[0])
-        if time.monotonic() >= end:
-            raise h.Failure(f"no box named {name} within {DEADLINE} s")
-        time.sleep(h.POLL_INTERVAL)
+    try:
+        return h.visible_windows(start.s, start.proc, name, DEADLINE)[0]
+    except h.Failure as e:
+        raise h.Failure(f"{e}: {start.stderr_lines()}") from None
 
 
 def box_text(session, window_text, name):
@@ -120,11 +110,8 @@ def main():
     program, window_text = (os.path.abspath(a) for a in sys.argv[1:3])
     missing = h.missing_tools(TOOLS)
     if missing:
-        h.note(f"SKIP: missing {' '.join(missing)} (scripts/packages.sh: E2E_PACKAGES, "
-               "WINDOWS_PACKAGES)")
-        return h.SKIP
-    if not os.path.isfile(program):
-        h.note(f"FAIL: no program at {program}")
+        return h.skip_for(missing, "E2E_PACKAGES and WINDOWS_PACKAGES")
+    if h.not_a_program(program):
         return 1
     pid_file = os.environ.get(wine_e2e.INNER_PID_FILE)
     if pid_file:
