@@ -30,7 +30,6 @@ and libXdamage (and Wine for --wine).
 
 import argparse
 import ctypes
-import ctypes.util
 import os
 import random
 import select
@@ -43,6 +42,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))  # the Xlib binding the harness uses
+import xlib  # noqa: E402
 
 # Client-area layout at 96 dpi (res/FrmMain.layout): the button the after-run phase clicks.
 BUTTON_CENTRE = (200 + 75 // 2, 40 + 25 // 2)
@@ -62,126 +65,18 @@ class Failure(Exception):
 # --- X11: the few Xlib and XDamage calls the watch needs --------------------------------------
 
 
-class _Any(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("event", ctypes.c_ulong),
-        ("window", ctypes.c_ulong),
-    ]
-
-
-class _Create(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("parent", ctypes.c_ulong),
-        ("window", ctypes.c_ulong),
-        ("x", ctypes.c_int),
-        ("y", ctypes.c_int),
-        ("width", ctypes.c_int),
-        ("height", ctypes.c_int),
-    ]
-
-
-class _Configure(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("event", ctypes.c_ulong),
-        ("window", ctypes.c_ulong),
-        ("x", ctypes.c_int),
-        ("y", ctypes.c_int),
-        ("width", ctypes.c_int),
-        ("height", ctypes.c_int),
-    ]
-
-
-class _Damage(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("drawable", ctypes.c_ulong),
-    ]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("any", _Any),
-        ("create", _Create),
-        ("configure", _Configure),
-        ("damage", _Damage),
-        ("pad", ctypes.c_long * 24),
-    ]
-
-
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-CREATE_NOTIFY, MAP_NOTIFY, CONFIGURE_NOTIFY, CLIENT_MESSAGE = 16, 19, 22, 33
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 DAMAGE_REPORT_NON_EMPTY = 3
-
-
-def _library(name, soname):
-    path = ctypes.util.find_library(name) or soname
-    try:
-        return ctypes.CDLL(path)
-    except OSError as e:
-        raise Failure(f"missing lib{name} ({e})") from e
 
 
 class Watch:
     """One connection to the display that sees every top-level window appear and be drawn on."""
 
     def __init__(self, display):
-        x = _library("X11", "libX11.so.6")
-        d = _library("Xdamage", "libXdamage.so.1")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XSendEvent.argtypes = [
-            ctypes.c_void_p,
-            ctypes.c_ulong,
-            ctypes.c_int,
-            ctypes.c_long,
-            ctypes.c_void_p,
-        ]
-        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
-        x.XCreateSimpleWindow.restype = ctypes.c_ulong
-        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [
-            ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-        x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XSetErrorHandler.restype = ctypes.c_void_p
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        try:
+            x = xlib.x11()
+            d = xlib.library("Xdamage", "libXdamage.so.1")
+        except OSError as e:
+            raise Failure(str(e)) from None
         d.XDamageQueryExtension.argtypes = [
             ctypes.c_void_p,
             ctypes.POINTER(ctypes.c_int),
@@ -203,7 +98,7 @@ class Watch:
         if not d.XDamageQueryExtension(self._dpy, ctypes.byref(event_base), ctypes.byref(error_base)):
             raise Failure("the X server has no DAMAGE extension")
         self._damage_notify = event_base.value
-        x.XSelectInput(self._dpy, x.XDefaultRootWindow(self._dpy), SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSelectInput(self._dpy, x.XDefaultRootWindow(self._dpy), xlib.SUBSTRUCTURE_NOTIFY_MASK)
         x.XSync(self._dpy, 1)
 
     def close(self):
@@ -214,7 +109,7 @@ class Watch:
     def _events(self, deadline):
         """Yields (time, event) until the deadline."""
         fd = self._x.XConnectionNumber(self._dpy)
-        ev = _Event()
+        ev = xlib.Event()
         while True:
             while self._x.XPending(self._dpy):
                 self._x.XNextEvent(self._dpy, ctypes.byref(ev))
@@ -239,14 +134,14 @@ class Watch:
             stderr=subprocess.DEVNULL, start_new_session=True,
         )
         for t, ev in self._events(t0 + START_DEADLINE):
-            if ev.type == CREATE_NOTIFY:
+            if ev.type == xlib.CREATE_NOTIFY:
                 w = ev.create.window
                 sizes[w] = (ev.create.width, ev.create.height)
                 damaged[w] = self._d.XDamageCreate(self._dpy, w, DAMAGE_REPORT_NON_EMPTY)
                 self._x.XFlush(self._dpy)
-            elif ev.type == CONFIGURE_NOTIFY:
+            elif ev.type == xlib.CONFIGURE_NOTIFY:
                 sizes[ev.configure.window] = (ev.configure.width, ev.configure.height)
-            elif ev.type == MAP_NOTIFY and window is None:
+            elif ev.type == xlib.MAP_NOTIFY and window is None:
                 w = ev.any.window
                 width, height = sizes.get(w, (0, 0))
                 if width >= MIN_WINDOW and height >= MIN_WINDOW:
@@ -281,14 +176,7 @@ class Watch:
         self._x.XSync(self._dpy, 0)
 
     def request_close(self, window):
-        msg = _ClientMessage()
-        msg.type = CLIENT_MESSAGE
-        msg.window = window
-        msg.message_type = self._x.XInternAtom(self._dpy, b"WM_PROTOCOLS", 0)
-        msg.format = 32
-        msg.data[0] = self._x.XInternAtom(self._dpy, b"WM_DELETE_WINDOW", 0)
-        self._x.XSendEvent(self._dpy, window, 0, 0, ctypes.byref(msg))
-        self._x.XSync(self._dpy, 0)
+        xlib.request_close(self._x, self._dpy, window)
 
 
 # --- processes ------------------------------------------------------------------------------

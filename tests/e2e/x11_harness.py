@@ -17,6 +17,8 @@ import subprocess
 import tempfile
 import time
 
+import xlib
+
 SKIP = 77  # CTest's SKIP_RETURN_CODE for a missing tool
 
 # Client area layout at 96 dpi: (x, y, width, height).
@@ -180,55 +182,16 @@ def exit_on_signals():
         signal.signal(sig, _exit)
 
 
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
 class XConnection:
     """The few Xlib requests no command-line tool here makes: a user's close and clearing the
     clipboard. Holding this connection also keeps the server from resetting between clients."""
 
-    CLIENT_MESSAGE = 33
-
     def __init__(self, display):
-        path = ctypes.util.find_library("X11")
-        if not path:
-            raise Failure("libX11 not found")
-        x = ctypes.CDLL(path)
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XSendEvent.argtypes = [
-            ctypes.c_void_p,
-            ctypes.c_ulong,
-            ctypes.c_int,
-            ctypes.c_long,
-            ctypes.POINTER(_XEvent),
-        ]
-        x.XSetSelectionOwner.argtypes = [
-            ctypes.c_void_p,
-            ctypes.c_ulong,
-            ctypes.c_ulong,
-            ctypes.c_ulong,
-        ]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self._x = x
-        self._dpy = x.XOpenDisplay(display.encode())
+        try:
+            self._x = xlib.x11()
+        except OSError as e:
+            raise Failure(str(e)) from None
+        self._dpy = self._x.XOpenDisplay(display.encode())
         if not self._dpy:
             raise Failure(f"cannot open display {display}")
 
@@ -236,16 +199,8 @@ class XConnection:
         return self._x.XInternAtom(self._dpy, name.encode(), 0)
 
     def request_close(self, window):
-        ev = _XEvent()
-        ev.xclient.type = self.CLIENT_MESSAGE
-        ev.xclient.window = window
-        ev.xclient.message_type = self._atom("WM_PROTOCOLS")
-        ev.xclient.format = 32
-        ev.xclient.data[0] = self._atom("WM_DELETE_WINDOW")
-        ev.xclient.data[1] = 0  # CurrentTime
-        if not self._x.XSendEvent(self._dpy, window, 0, 0, ctypes.byref(ev)):
+        if not xlib.request_close(self._x, self._dpy, window):
             raise Failure("XSendEvent(WM_DELETE_WINDOW) failed")
-        self._x.XSync(self._dpy, 0)
 
     def clear_clipboard(self):
         # With no owner a copy that silently failed reads back as nothing, not as older text.

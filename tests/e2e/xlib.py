@@ -1,0 +1,124 @@
+"""The few Xlib calls and event layouts that the end-to-end harness and the start-up benchmark
+make through ctypes, declared once: no command-line tool here sends a window manager's close,
+clears the clipboard or watches windows appear and be drawn on."""
+
+import ctypes
+import ctypes.util
+
+CREATE_NOTIFY, MAP_NOTIFY, CONFIGURE_NOTIFY, CLIENT_MESSAGE = 16, 19, 22, 33
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+# A window's place and size, as creation and configure events carry them.
+GEOMETRY = [
+    ("x", ctypes.c_int),
+    ("y", ctypes.c_int),
+    ("width", ctypes.c_int),
+    ("height", ctypes.c_int),
+]
+
+# What every event starts with.
+HEADER = [
+    ("type", ctypes.c_int),
+    ("serial", ctypes.c_ulong),
+    ("send_event", ctypes.c_int),
+    ("display", ctypes.c_void_p),
+]
+
+
+class Any(ctypes.Structure):
+    _fields_ = HEADER + [
+        ("event", ctypes.c_ulong),
+        ("window", ctypes.c_ulong),
+    ]
+
+
+class Create(ctypes.Structure):
+    _fields_ = HEADER + [
+        ("parent", ctypes.c_ulong),
+        ("window", ctypes.c_ulong),
+    ] + GEOMETRY
+
+
+class Configure(ctypes.Structure):
+    _fields_ = HEADER + [
+        ("event", ctypes.c_ulong),
+        ("window", ctypes.c_ulong),
+    ] + GEOMETRY
+
+
+class Damage(ctypes.Structure):
+    _fields_ = HEADER + [
+        ("drawable", ctypes.c_ulong),
+    ]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = HEADER + [
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class Event(ctypes.Union):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("any", Any),
+        ("create", Create),
+        ("configure", Configure),
+        ("damage", Damage),
+        ("xclient", ClientMessage),
+        ("pad", ctypes.c_long * 24),
+    ]
+
+
+def library(name, soname):
+    """The shared library, or OSError naming it."""
+    path = ctypes.util.find_library(name) or soname
+    try:
+        return ctypes.CDLL(path)
+    except OSError as e:
+        raise OSError(f"missing lib{name} ({e})") from e
+
+
+def x11():
+    """libX11 with the prototypes of the calls made here."""
+    x = library("X11", "libX11.so.6")
+    vp, ul = ctypes.c_void_p, ctypes.c_ulong
+    x.XOpenDisplay.restype = vp
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XCloseDisplay.argtypes = [vp]
+    x.XDefaultRootWindow.restype = ul
+    x.XDefaultRootWindow.argtypes = [vp]
+    x.XSelectInput.argtypes = [vp, ul, ctypes.c_long]
+    x.XConnectionNumber.argtypes = [vp]
+    x.XPending.argtypes = [vp]
+    x.XNextEvent.argtypes = [vp, ctypes.POINTER(Event)]
+    x.XSync.argtypes = [vp, ctypes.c_int]
+    x.XFlush.argtypes = [vp]
+    x.XInternAtom.restype = ul
+    x.XInternAtom.argtypes = [vp, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [vp, ul, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+    x.XSetSelectionOwner.argtypes = [vp, ul, ul, ul]
+    x.XSetInputFocus.argtypes = [vp, ul, ctypes.c_int, ul]
+    x.XCreateSimpleWindow.restype = ul
+    x.XCreateSimpleWindow.argtypes = [vp, ul] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ul] * 2
+    x.XMapWindow.argtypes = [vp, ul]
+    x.XSetErrorHandler.restype = vp
+    return x
+
+
+def request_close(x, display, window):
+    """A window manager's close of window (WM_DELETE_WINDOW); False when it could not be sent."""
+    ev = Event()
+    ev.xclient.type = CLIENT_MESSAGE
+    ev.xclient.window = window
+    ev.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    ev.xclient.data[1] = 0  # CurrentTime
+    sent = x.XSendEvent(display, window, 0, 0, ctypes.byref(ev)) != 0
+    x.XSync(display, 0)
+    return sent
