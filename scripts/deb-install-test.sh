@@ -35,7 +35,7 @@ mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/$name"
 mkdir "$root/tmp/e2e"
-cp "$e2e"/linux_e2e.py "$e2e"/x11_harness.py "$root/tmp/e2e/"
+cp "$e2e"/linux_e2e.py "$e2e"/x11_harness.py "$e2e"/xlib.py "$root/tmp/e2e/"
 
 # A clean environment in the root, with a UTF-8 locale as a desktop session has.
 root_env=(/usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
