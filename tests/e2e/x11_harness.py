@@ -68,8 +68,10 @@ def skip_for(missing, lists="E2E_PACKAGES"):
 
 
 def not_a_program(program):
-    """1, after saying so, when program is no executable file; None when it is one."""
-    if os.path.isfile(program) and os.access(program, os.X_OK):
+    """1, after saying so, when program is no executable file; None when it is one. A Windows
+    program needs no execute bit (Wine starts it; one unpacked from a zip has none)."""
+    windows = program.lower().endswith(".exe")
+    if os.path.isfile(program) and (windows or os.access(program, os.X_OK)):
         return None
     note(f"FAIL: no program at {program}")
     return 1
