@@ -97,8 +97,9 @@ def check_updates(updates, took):
 
 def our_threads(pid):
     """The GUI thread and the workers. Qt and GLib name their threads; of those that kept the
-    process's name, the workers are the ones that paused at each of the run's N steps (a
-    sanitizer's own background thread keeps the name too, but has slept far less often)."""
+    process's name, the workers are the ones that paused at the run's N steps (a sanitizer's own
+    background thread keeps the name too, but has slept far less often). Half of N: on a loaded
+    machine a step that is already late when its pause begins does not sleep at all."""
     task = f"/proc/{pid}/task"
 
     def comm(tid):
@@ -108,7 +109,7 @@ def our_threads(pid):
     name = comm(pid)
     named = [int(t) for t in os.listdir(task) if comm(t) == name]
     counts = switches(pid, named)
-    return [pid] + [t for t in named if t != pid and counts[t] >= N]
+    return [pid] + [t for t in named if t != pid and counts[t] >= N // 2]
 
 
 def switches(pid, tids):
