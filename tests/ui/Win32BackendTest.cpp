@@ -7,6 +7,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cwchar>
 #include <functional>
@@ -86,6 +87,38 @@ class Win32BackendTest : public MainFormFixture {
   HWND Window = nullptr;
   UINT Dpi = 96;
 };
+
+// Counts the access violations raised while it exists, handled or not: under Wine, as on 64-bit
+// Windows, one inside a window procedure that the system called back is swallowed, and the
+// program goes on as if nothing had happened.
+class AccessViolations {
+ public:
+  AccessViolations() : FHandler(AddVectoredExceptionHandler(1, &Seen)) { TheCount.store(0); }
+  ~AccessViolations() { RemoveVectoredExceptionHandler(FHandler); }
+  AccessViolations(const AccessViolations&) = delete;
+  AccessViolations& operator=(const AccessViolations&) = delete;
+  int Count() const { return TheCount.load(); }
+
+ private:
+  static LONG CALLBACK Seen(EXCEPTION_POINTERS* AInfo) {
+    if (AInfo->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++TheCount;
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  static inline std::atomic<int> TheCount{0};
+  PVOID FHandler;
+};
+
+// Each control's window goes with its control, its last messages handled by the control's own
+// subclass and then by its window class; the log's window, recreated once, too.
+TEST_F(Win32BackendTest, ControlsAndTheirWindowsAreDestroyedWithoutAFault) {
+  const AccessViolations faults;
+  Form->memMsg->SetScrollBars(ui::ScrollBars::Both);
+  ui::test::ShowAndWait(*Form);
+  const HWND log = HandleOf(*Form->memMsg);
+  FApp.reset();  // the form and its controls
+  EXPECT_FALSE(IsWindow(log));
+  EXPECT_EQ(faults.Count(), 0);
+}
 
 // The layout's values themselves are the layout suite's; here, that the window shows them.
 TEST_F(Win32BackendTest, LayoutIsScaledToTheScreenAndEveryControlHasTheFormsFont) {

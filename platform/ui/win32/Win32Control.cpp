@@ -33,40 +33,44 @@ HWND Win32Control::CreateChild(DWORD AStyle, DWORD AExStyle) {
     // The window's own slot and procedure, not comctl32's SetWindowSubclass: that one keeps its
     // data in a window property, which Wine reads from wineserver on every message.
     SetWindowLongPtrW(created, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    const auto previous =
-        SetWindowLongPtrW(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
-    // Every window of the control is of the same class, so one saved procedure serves them all.
-    FClassProc = reinterpret_cast<WNDPROC>(previous);
+    FClassProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   }
   return created;
 }
 
-// The window goes before this object does (the destructor and Recreate destroy it).
 LRESULT CALLBACK Win32Control::SubclassProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
                                             LPARAM ALParam) {
-  const auto* self =
-      reinterpret_cast<const Win32Control*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
-  const WNDPROC classProc = self->FClassProc;
-  switch (AMessage) {
-    case WM_GETOBJECT:
-      // The object id travels as a DWORD in the LPARAM.
-      if (static_cast<DWORD>(ALParam) == static_cast<DWORD>(OBJID_CLIENT) &&
-          !self->FAccessibleName.empty()) {
-        self->FForm.Application().StartCom();
-        if (const LRESULT named =
-                Win32NamedAccessible::Answer(AWindow, AWParam, self->FAccessibleName)) {
-          return named;
-        }
-      }
-      break;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(AWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc));
-      SetWindowLongPtrW(AWindow, GWLP_USERDATA, 0);
-      break;
-    default:
-      break;
+  auto* self = reinterpret_cast<Win32Control*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
+  if (self == nullptr) {
+    // Only a stranger can have emptied the slot: the window still gets its class's handling.
+    const auto classProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(AWindow, GCLP_WNDPROC));
+    return CallWindowProcW(classProc, AWindow, AMessage, AWParam, ALParam);
   }
-  return CallWindowProcW(classProc, AWindow, AMessage, AWParam, ALParam);
+  if (AMessage == WM_NCDESTROY) {
+    // The window's last message: it goes back to its class, which frees what it keeps.
+    SetWindowLongPtrW(AWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(self->FClassProc));
+    SetWindowLongPtrW(AWindow, GWLP_USERDATA, 0);
+    return self->CallClassProc(AWindow, AMessage, AWParam, ALParam);
+  }
+  return self->HandleMessage(AWindow, AMessage, AWParam, ALParam);
+}
+
+LRESULT Win32Control::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
+  // The object id travels as a DWORD in the LPARAM.
+  if (AMessage == WM_GETOBJECT && static_cast<DWORD>(ALParam) == static_cast<DWORD>(OBJID_CLIENT) &&
+      !FAccessibleName.empty()) {
+    FForm.Application().StartCom();
+    if (const LRESULT named = Win32NamedAccessible::Answer(AWindow, AWParam, FAccessibleName)) {
+      return named;
+    }
+  }
+  return CallClassProc(AWindow, AMessage, AWParam, ALParam);
+}
+
+LRESULT Win32Control::CallClassProc(HWND AWindow, UINT AMessage, WPARAM AWParam,
+                                    LPARAM ALParam) const {
+  return CallWindowProcW(FClassProc, AWindow, AMessage, AWParam, ALParam);
 }
 
 void Win32Control::Recreate(DWORD AStyle, DWORD AExStyle) {

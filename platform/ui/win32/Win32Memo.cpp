@@ -48,30 +48,23 @@ Win32Memo::Win32Memo(Win32Form& AForm)
   PrepareWindow(Handle());
 }
 
+// The window outlives this part of the object (Win32Control destroys it): only the application
+// may still know this part.
 Win32Memo::~Win32Memo() {
   Form().Application().ForgetMemo(this);
-  // The window outlives this part of the object: its last messages go to the EDIT alone.
-  SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FEditProc));
-  SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
 }
 
 void Win32Memo::PrepareWindow(HWND AWindow) {
   // 0: the largest text the control can hold. The default (30,000 characters under Wine) would
   // silently stop the log after a few thousand lines.
   SendMessageW(AWindow, EM_SETLIMITTEXT, 0, 0);
-  SetWindowLongPtrW(AWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  FEditProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(AWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
 }
 
-LRESULT CALLBACK Win32Memo::EditProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
-  auto* memo = reinterpret_cast<Win32Memo*>(GetWindowLongPtrW(AWindow, GWLP_USERDATA));
-  return memo->HandleEditMessage(AWindow, AMessage, AWParam, ALParam);
-}
-
-LRESULT Win32Memo::HandleEditMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
-  const auto edit = [&] { return CallWindowProcW(FEditProc, AWindow, AMessage, AWParam, ALParam); };
-  if (AWindow != Handle()) return edit();  // the window being replaced
+LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
+  const auto passOn = [&] {
+    return Win32Control::HandleMessage(AWindow, AMessage, AWParam, ALParam);
+  };
+  if (AWindow != Handle()) return passOn();  // the window being replaced
   const bool writable = (GetWindowLongPtrW(AWindow, GWL_STYLE) & ES_READONLY) == 0;
   switch (AMessage) {
     // What may change the text from outside the memo (EN_CHANGE does not come for all of them).
@@ -140,11 +133,11 @@ LRESULT Win32Memo::HandleEditMessage(HWND AWindow, UINT AMessage, WPARAM AWParam
     default:
       break;
   }
-  return edit();
+  return passOn();
 }
 
 LRESULT Win32Memo::CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const {
-  return CallWindowProcW(FEditProc, Handle(), AMessage, AWParam, ALParam);
+  return CallClassProc(Handle(), AMessage, AWParam, ALParam);
 }
 
 bool Win32Memo::MakeRoomFor(const String& AInsert) {

@@ -56,10 +56,10 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
 
  protected:
   void PrepareWindow(HWND AWindow) override;
+  LRESULT HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) override;
 
  private:
-  static LRESULT CALLBACK EditProc(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam);
-  LRESULT HandleEditMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam);
+  // The EDIT class's own handling of a message to the memo's current window.
   LRESULT CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const;
 
   void HoldRedraw();
@@ -85,9 +85,8 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   mutable int FLines = 0;
   mutable bool FEndsOpen = false;  // the last line has no line break yet
   mutable bool FStale = false;
-  bool FOwnChange = false;      // EN_CHANGE now comes from the memo's own message
-  bool FCheckPosted = false;    // a long-line check waits in the window's queue
-  WNDPROC FEditProc = nullptr;  // the EDIT class's own window procedure
+  bool FOwnChange = false;    // EN_CHANGE now comes from the memo's own message
+  bool FCheckPosted = false;  // a long-line check waits in the window's queue
 };
 
 }  // namespace ui::win32
