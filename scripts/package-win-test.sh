@@ -18,6 +18,8 @@ zip=${2:?usage: package-win-test.sh <msi> <zip> <later msi>}
 later_msi=${3:?usage: package-win-test.sh <msi> <zip> <later msi>}
 [[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/wine-tests.sh" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=wine-env.sh
+source "$root/scripts/wine-env.sh"
 drive_c=$WINEPREFIX/drive_c
 logs=${WINE_LOG_DIR:?}
 ico=$root/build/win32/res/icons/TwinCount.ico
@@ -26,13 +28,13 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 ok() { echo "ok: $*"; }
 
-# Every Wine command is bounded; its output goes to files (Wine's background processes keep
-# inherited pipes open), shown when it fails.
+# Every Wine command is bounded, and fails on a fault Wine reports; its output goes to files
+# (Wine's background processes keep inherited pipes open), shown when it fails.
 winec() {
   local name=$1 limit=$2
   shift 2
   local rc=0
-  timeout -k 10 "$limit" wine "$@" >"$logs/$name.out" 2>"$logs/$name.err" </dev/null || rc=$?
+  wine_run --name "$name" --limit "$limit" "$@" || rc=$?
   if ((rc != 0)); then
     echo "wine $* exited $rc" >&2
     tail -n 20 "$logs/$name.out" "$logs/$name.err" >&2
@@ -223,7 +225,10 @@ changed=$(diff <(echo "$before_files") <(echo "$after_files") | sed -n 's/^[<>] 
 extra=$(find "$portable" -mindepth 1 ! -name TwinCount.exe ! -name README.txt)
 [[ -z $extra ]] && ok "nothing written in the program's folder" || fail "written next to the program: $extra"
 keys() { grep '^\[' "$logs/$1.reg" | LC_ALL=C sort -u; }
-new_keys=$(comm -13 <(keys before-portable) <(keys after-portable) | grep -Evi '\\Wine\\|\\Wine]' || true)
+# Wine's own keys: its settings, and the host's network cards, which Wine's ndis.sys lists when
+# its driver service starts, at a moment of its own.
+wines_own='\\Wine\\|\\Wine]|\\Windows NT\\CurrentVersion\\NetworkCards(\\|])'
+new_keys=$(comm -13 <(keys before-portable) <(keys after-portable) | grep -Evi "$wines_own" || true)
 [[ -z $new_keys ]] && ok "no registry key made (but Wine's own)" || fail "registry keys made: $new_keys"
 grep -qi twincount "$logs/after-portable.reg" && fail "the registry names TwinCount after the portable run" ||
   ok "no registry key or value names TwinCount"

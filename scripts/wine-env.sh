@@ -9,12 +9,47 @@
 #   echo "exit $?"; cat "$WINE_RUN_OUT"
 # As a command (ctest's emulator, see cmake/toolchain-mingw-i686.cmake):
 #   scripts/wine-env.sh emulate <build dir> <program.exe> [args...]
+# and, for the test scripts in other languages, the check of a program's output for faults:
+#   scripts/wine-env.sh faults <what ran> <stderr file>...
 #
 # Wine's background processes (wineserver, services) inherit the standard handles of whatever
 # starts them and keep them open long after; a caller reading a pipe would wait for them. So Wine's
 # output always goes to files, and the files are shown afterwards.
+#
+# Faults: an exception inside a window procedure that the system calls back is swallowed under
+# Wine (as on 64-bit Windows), and the program goes on as if nothing had happened; so is a block
+# freed twice. So every program runs with Wine's exception trace and heap checks on, and a run
+# whose output reports a fault fails whatever its exit code says (wine_check_faults).
 
-# Prefix, architecture and quiet logging for everything that follows.
+# Wine's messages: none but those of exceptions (the seh channel's errors) and of its heap
+# checks. warn+heap makes the heap keep freed blocks aside and check what is handed back to it,
+# so a block freed twice is reported; it costs the suites about a tenth more time. (Its full check
+# of every block at every call, trace+heap, finds overruns too but writes a trace line for every
+# call, some 100,000 for a program that merely starts; Wine 8 ignores the GlobalFlag settings that
+# would turn such checks on without the trace.)
+WINE_TRACE=-all,err+seh,err+heap,warn+heap
+# The lines of a program's output that report a fault: an exception Wine ignored (err:seh), a heap
+# check that failed, or an exception or assertion nobody handled (the report of Wine's debugger,
+# or of Wine itself).
+WINE_FAULT_LINES=':err:seh:|:(err|warn):heap:|^Unhandled exception: |^wine: (Unhandled|Assertion) '
+
+# Prints the lines of the files that report a fault; fails when there are none.
+wine_faults() {
+  grep -hE -- "$WINE_FAULT_LINES" "$@" 2>/dev/null
+}
+
+# wine_check_faults WHAT FILE...: fails, saying so on stderr, when Wine's output in the files
+# reports a fault in WHAT.
+wine_check_faults() {
+  local what=${1:?usage: wine_check_faults <what ran> <file>...} found
+  shift
+  found=$(wine_faults "$@") || return 0
+  echo "FAIL: Wine reported $(grep -c . <<<"$found") fault(s) in $what:" >&2
+  head -n 5 <<<"$found" >&2
+  return 1
+}
+
+# Prefix, architecture and the exception trace for everything that follows.
 wine_env_init() {
   local dir=${1:?usage: wine_env_init <build dir>}
   mkdir -p "$dir" || return
@@ -23,24 +58,26 @@ wine_env_init() {
   mkdir -p "$WINE_LOG_DIR" || return
   export WINEPREFIX=$WINE_ENV_DIR/wine-prefix
   export WINEARCH=win32  # our programs are 32-bit, and Debian's wine32 alone runs a win32 prefix
-  export WINEDEBUG=-all
+  export WINEDEBUG=$WINE_TRACE
   # No Mono/Gecko install prompts, no menu entries or file associations in the user's desktop.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
 # Wine finds Debian's fonts-wine (Tahoma and the rest) only in the prefix's own Fonts folder.
 # Chinese text needs a font with the glyphs: Wine's font links for Tahoma and MS Shell Dlg fall
-# back to SimSun, which the Replacements key maps onto WenQuanYi Micro Hei.
-wine_prefix_fonts() {
+# back to SimSun, which the Replacements key maps onto WenQuanYi Micro Hei. A program that crashes
+# gets Wine's report on stderr and ends, without the crash dialog that would wait for a click.
+wine_prefix_settings() {
   local fonts=$WINEPREFIX/drive_c/windows/Fonts
   [[ -e /usr/share/wine/fonts/tahoma.ttf ]] || { echo "fonts-wine is missing" >&2; return 1; }
   mkdir -p "$fonts" && ln -sf /usr/share/wine/fonts/* "$fonts/" || return
-  local reg=$WINE_LOG_DIR/fonts.reg name
+  local reg=$WINE_LOG_DIR/settings.reg name
   {
     printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
     for name in SimSun NSimSun "Microsoft YaHei" "Microsoft YaHei UI"; do
       printf '"%s"="WenQuanYi Micro Hei"\r\n' "$name"
     done
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
   } >"$reg"
   # Z: is the prefix's drive for the Unix root.
   wine regedit /S "Z:${reg//\//\\}" \
@@ -62,7 +99,7 @@ wine_prefix_create() {
     echo "wineboot failed; see $WINE_LOG_DIR/wineboot.err" >&2
     return 1
   }
-  wine_prefix_fonts || { echo "font setup failed; see $WINE_LOG_DIR" >&2; return 1; }
+  wine_prefix_settings || { echo "prefix set-up failed; see $WINE_LOG_DIR" >&2; return 1; }
   touch "$WINEPREFIX/.twincount-ready"
 }
 
@@ -85,17 +122,35 @@ wine_server_stop() {
   return 0
 }
 
-# Runs one program to its end. Its output goes to $WINE_LOG_DIR/<name>.out and .err (the paths
-# are left in WINE_RUN_OUT and WINE_RUN_ERR); the status is the program's exit code.
+# wine_run [--name NAME] [--limit SECONDS] <program> [args...]: runs one program (ours, or one of
+# Wine's such as msiexec) to its end, killed after SECONDS if given. Its output goes to
+# $WINE_LOG_DIR/NAME.out and .err (NAME: the program's base name; the paths are left in
+# WINE_RUN_OUT and WINE_RUN_ERR). The status is the program's exit code, or 1 if it exited 0 but
+# Wine reported a fault.
 wine_run() {
-  local exe=${1:?usage: wine_run <program.exe> [args...]}
+  local name="" limit=""
+  while [[ ${1:-} == --* ]]; do
+    case $1 in
+      --name) name=$2 ;;
+      --limit) limit=$2 ;;
+      *) echo "wine_run: unknown option $1" >&2; return 2 ;;
+    esac
+    shift 2
+  done
+  local exe=${1:?usage: wine_run [--name NAME] [--limit SECONDS] <program> [args...]}
   shift
   : "${WINE_LOG_DIR:?call wine_env_init first}"
-  local name
-  name=$(basename "$exe" .exe)
+  [[ -n $name ]] || name=$(basename "$exe" .exe)
   WINE_RUN_OUT=$WINE_LOG_DIR/$name.out
   WINE_RUN_ERR=$WINE_LOG_DIR/$name.err
-  wine "$exe" "$@" >"$WINE_RUN_OUT" 2>"$WINE_RUN_ERR" </dev/null
+  local rc=0
+  if [[ -n $limit ]]; then
+    timeout -k 10 "$limit" wine "$exe" "$@" >"$WINE_RUN_OUT" 2>"$WINE_RUN_ERR" </dev/null || rc=$?
+  else
+    wine "$exe" "$@" >"$WINE_RUN_OUT" 2>"$WINE_RUN_ERR" </dev/null || rc=$?
+  fi
+  wine_check_faults "$name" "$WINE_RUN_ERR" || ((rc != 0)) || rc=1
+  return "$rc"
 }
 
 # ctest's emulator: the prefix of the calling test script (or any WINEPREFIX set) as it is, else
@@ -124,6 +179,7 @@ wine_emulate() {
   rc=$?
   cat "$out"
   cat "$err" >&2
+  wine_check_faults "$(basename "$1")" "$err" || ((rc != 0)) || rc=1
   rm -f "$out" "$err"
   return "$rc"
 }
@@ -131,6 +187,11 @@ wine_emulate() {
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   case ${1:-} in
     emulate) shift; wine_emulate "$@"; exit ;;
-    *) echo "usage: source $0, or: $0 emulate <build dir> <program.exe> [args...]" >&2; exit 2 ;;
+    faults) shift; wine_check_faults "$@"; exit ;;
+    *)
+      echo "usage: source $0, or: $0 emulate <build dir> <program.exe> [args...]," \
+        "or: $0 faults <what ran> <file>..." >&2
+      exit 2
+      ;;
   esac
 fi

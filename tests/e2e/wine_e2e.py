@@ -28,6 +28,7 @@ import x11_harness as h  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_TESTS = os.path.join(HERE, "..", "..", "scripts", "wine-tests.sh")
+WINE_ENV = os.path.join(HERE, "..", "..", "scripts", "wine-env.sh")
 
 TOOLS = ("wine", "xdotool", "xclip", "xwininfo")
 # What scripts/wine-tests.sh needs to make the session.
@@ -36,6 +37,16 @@ SESSION_TOOLS = ("bash", "Xvfb", "openbox", "wineserver", "wineboot")
 # Set for the run under wine-tests.sh: where it writes its pid, for a stop to reach it first.
 # A session that still looks missing there fails instead of starting another.
 INNER_PID_FILE = "TWINCOUNT_WINE_E2E_PID_FILE"
+
+
+def check_faults(stderr_path, what):
+    """Fails when Wine's output in stderr_path reports an exception in what ran: one Wine
+    swallowed (inside a window procedure that the system called back) or one nobody handled.
+    The check is scripts/wine-env.sh's, which every Wine run of the tests goes through."""
+    r = subprocess.run(["bash", WINE_ENV, "faults", what, stderr_path], stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=h.COMMAND_TIMEOUT)
+    if r.returncode != 0:
+        raise h.Failure(r.stderr.decode(errors="replace").strip())
 
 
 class WineProgram(h.Program):
@@ -51,6 +62,12 @@ class WineProgram(h.Program):
         # `wine` execs into the program's own process: its pid is the window's _NET_WM_PID and
         # its exit status is the program's exit code.
         super().__init__(session, ["wine", exe], tag)
+
+    def __exit__(self, _type, exc, _tb):
+        handled = super().__exit__(_type, exc, _tb)
+        if exc is None:
+            check_faults(self.stderr_path, f"[{self.tag}] the program")
+        return handled
 
 
 # Where Wine reads the screen's dpi: the user's setting, and the machine's older one.
@@ -68,6 +85,7 @@ def set_dpi(session, dpi):
                 timeout=h.START_DEADLINE).returncode
         if code != 0:
             raise h.Failure(f"wine reg add {key} LogPixels={dpi} failed: {session.tail('reg.out')}")
+        check_faults(session.log_path("reg.out"), "wine reg add")
     session.scale = dpi / 96
     h.note(f"Wine at {dpi} dpi")
 

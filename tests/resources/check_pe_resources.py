@@ -37,6 +37,14 @@ COMMON_CONTROLS = {
     "language": "*",
     "publicKeyToken": "6595b64144ccf1df",
 }
+COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
+# The supportedOS ids of the Windows versions the program supports, as Windows defines them.
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
 ICON_SIZES = [16, 24, 32, 48, 256]
 # winver.h: VOS__WINDOWS32 is 0x4; 0x40004 would be VOS_NT_WINDOWS32.
 VOS__WINDOWS32 = 0x00000004
@@ -252,6 +260,18 @@ def check_manifest_execution_level(image):
     return "asInvoker, uiAccess false"
 
 
+def check_manifest_supported_os(image):
+    sections = image.manifest().findall(f"{COMPAT}compatibility/{COMPAT}application")
+    expect(len(sections) == 1, f"{len(sections)} compatibility sections, expected one")
+    ids = [os.get("Id", "").lower() for os in sections[0].findall(f"{COMPAT}supportedOS")]
+    expect(len(ids) == len(set(ids)), f"supportedOS ids repeated: {ids}")
+    unknown = [i for i in ids if i not in SUPPORTED_OS]
+    expect(not unknown, f"supportedOS ids of no version from 7 to 11: {unknown}")
+    missing = [name for i, name in SUPPORTED_OS.items() if i not in ids]
+    expect(not missing, f"no supportedOS for Windows {', '.join(missing)}")
+    return "Windows " + ", ".join(SUPPORTED_OS[i] for i in ids)
+
+
 def check_version_fixed(image):
     root, _ = image.version()
     (_signature, _struc, file_ms, file_ls, product_ms, product_ls, flags_mask, flags, _os,
@@ -347,6 +367,7 @@ CHECKS = [
     ("manifest-identity", check_manifest_identity),
     ("manifest-common-controls", check_manifest_common_controls),
     ("manifest-execution-level", check_manifest_execution_level),
+    ("manifest-supported-os", check_manifest_supported_os),
     ("version-fixed", check_version_fixed),
     ("version-fileos", check_version_file_os),
     ("version-filetype", check_version_file_type),

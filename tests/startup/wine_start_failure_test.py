@@ -41,11 +41,13 @@ class Start:
 
     def wait(self):
         try:
-            return self.proc.wait(DEADLINE)
+            code = self.proc.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             raise h.Failure(f"still running after {DEADLINE} s")
         finally:
             h.stop_process(self.proc)
+        wine_e2e.check_faults(self.err_path, "the program")
+        return code
 
     def stderr_lines(self):
         with open(self.err_path, errors="replace") as f:
@@ -72,6 +74,10 @@ def find_box(start, name):
 def box_text(session, window_text, name):
     """The texts of the box's controls (Wine's boxes have no copy key)."""
     r = session.run("wine", window_text, name, timeout=DEADLINE, check=False)
+    err_path = session.log_path("window_text.err")
+    with open(err_path, "wb") as err:
+        err.write(r.stderr)
+    wine_e2e.check_faults(err_path, "window_text")
     if r.returncode != 0:
         raise h.Failure(f"window_text found no box {name!r} ({r.returncode})")
     return r.stdout.decode(errors="replace")

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The check of Wine's output that every Wine run of ours goes through (scripts/wine-env.sh), shown
+# to catch what Wine lets pass: fault_probe under ctest's emulator, one row each.
+#   fault_check_test.sh <wine-env.sh> <build dir> <fault_probe.exe>
+# Inside scripts/wine-tests.sh it uses that session's prefix; an X display is needed for the
+# probe's window. Exit 0 when every row holds, 1 otherwise.
+set -uo pipefail
+wine_env=${1:?usage: fault_check_test.sh <wine-env.sh> <build dir> <fault_probe.exe>}
+build=${2:?usage}
+probe=${3:?usage}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# row NAME MODE SURVIVES PASSES: the probe in MODE must (1) or must not (0) get past its fault,
+# and the run must pass (1) or fail naming an exception (0).
+row() {
+  local name=$1 mode=$2 survives=$3 passes=$4 rc=0
+  bash "$wine_env" emulate "$build" "$probe" "$mode" >"$work/$mode.out" 2>"$work/$mode.err" || rc=$?
+  local got_survived=0 got_passed=0
+  tr -d '\r' <"$work/$mode.out" | grep -qx survived && got_survived=1
+  ((rc == 0)) && got_passed=1
+  if ((got_survived != survives || got_passed != passes)); then
+    echo "FAIL: $name: survived $got_survived (want $survives), passed $got_passed (want $passes)," \
+      "exit $rc"
+    tail -n 5 "$work/$mode.err"
+    failed=1
+  elif ((passes == 0)) && ! grep -q "^FAIL: Wine reported" "$work/$mode.err"; then
+    echo "FAIL: $name: failed without naming the fault"
+    tail -n 5 "$work/$mode.err"
+    failed=1
+  else
+    echo "ok: $name"
+  fi
+}
+
+row "a run without a fault passes" none 1 1
+row "a fault Wine swallows in a window procedure fails the run" callback 1 0
+row "a fault nobody handles fails the run" unhandled 0 0
+row "a heap block freed twice fails the run" freed-twice 1 0
+# The same check as the test scripts in other languages reach it, on the swallowed fault's output.
+if bash "$wine_env" faults fault_probe "$work/callback.err" 2>/dev/null; then
+  echo "FAIL: wine-env.sh faults passes the output of the swallowed fault"
+  failed=1
+else
+  echo "ok: wine-env.sh faults fails on that output"
+fi
+exit "$failed"
