@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -270,6 +271,61 @@ TEST_F(CallQueueTest, ServeUntilGivesUpAtItsTimeout) {
   const auto start = Clock::now();
   EXPECT_FALSE(TCallQueue::ServeUntil([] { return false; }, std::chrono::milliseconds(30)));
   EXPECT_GE(Clock::now() - start, 29ms);
+}
+
+// Its condition may take a lock that a thread holds while it posts (as the form's monitor is held
+// while the total is posted): a condition run under the queue's own lock deadlocked with that post.
+TEST_F(CallQueueTest, ServeUntilsConditionMayTakeALockThatAPosterHolds) {
+  const Watchdog watchdog(kDeadline, "ServeUntil with a poster holding its condition's lock");
+  std::mutex lock;
+  bool done = false;  // guarded by lock
+  TestThread poster([&] {
+    for (int k = 0; k < 2000; ++k) {
+      const std::lock_guard guard(lock);
+      TCallQueue::Post([] {});  // wakes the main thread, which may be checking the condition
+    }
+    {
+      const std::lock_guard guard(lock);
+      done = true;
+    }
+    TCallQueue::NotifyMain();
+  });
+  EXPECT_TRUE(TCallQueue::ServeUntil(
+      [&] {
+        const std::lock_guard guard(lock);
+        return done;
+      },
+      kServeLimit));
+}
+
+// A flood that never lets the list run empty: each call returns only once the next is posted.
+// The serving used to go on for as long as the calls came.
+TEST_F(CallQueueTest, ServeUntilGivesUpAtItsTimeoutWhileCallsKeepComing) {
+  const Watchdog watchdog(kDeadline, "ServeUntil during a flood");
+  Guarded<int> started;  // the newest call that has begun to run
+  Guarded<int> posted;   // the newest call posted
+  std::atomic<bool> stop{false};
+  const auto post = [&](int AIndex) {
+    TCallQueue::Post([&, AIndex] {
+      started.Update([AIndex](int& AStarted) { AStarted = AIndex; });
+      (void)posted.WaitUntil([&](int APosted) { return APosted > AIndex || stop.load(); });
+    });
+    posted.Update([AIndex](int& APosted) { APosted = AIndex; });
+  };
+  TestThread poster([&] {
+    post(1);
+    for (int k = 1; started.WaitUntil([&](int AStarted) { return AStarted >= k || stop.load(); });
+         ++k) {
+      if (stop.load()) return;
+      post(k + 1);
+    }
+  });
+  EXPECT_FALSE(TCallQueue::ServeUntil([] { return false; }, std::chrono::milliseconds(50)));
+  EXPECT_GT(started.Get(), 1) << "the flood had begun";
+  stop.store(true);
+  started.Update([](int&) {});
+  posted.Update([](int&) {});
+  poster.Join();
 }
 
 TEST_F(CallQueueTest, NotifyMainMakesServeUntilCheckAgain) {

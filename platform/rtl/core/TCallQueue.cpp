@@ -62,8 +62,12 @@ struct State {
   int wakerCalls = 0;            // Wake calls in flight
   std::condition_variable wakerIdle;
 
-  std::mutex waitLock;  // pairs mainWake with the checks of ServeUntil's wait predicate
+  // ServeUntil's sleep: the caller's condition is checked outside any lock of ours, and a change
+  // to it is told by NotifyMain, which counts itself in `notifications`; the main thread sleeps
+  // only while the count is the one it read before its check and nothing can be taken.
+  std::mutex waitLock;  // pairs mainWake with the checks of the sleep's predicate
   std::condition_variable mainWake;
+  std::atomic<std::uint64_t> notifications{0};
   std::atomic<bool> mainWaiting{false};
 
   std::mutex syncLock;  // guards SyncCall::outcome and SyncCall::error
@@ -344,7 +348,11 @@ bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
   const bool limited = ATimeout.has_value();
   const Clock::time_point deadline = limited ? Clock::now() + *ATimeout : Clock::time_point::max();
   for (;;) {
+    // Read before the check: a NotifyMain after it, for a change the check missed, counts.
+    const std::uint64_t notified = q.notifications.load();
     if (ADone()) return true;
+    // Also while calls keep coming: a flood must not hold the caller past its time.
+    if (limited && Clock::now() >= deadline) return false;
     Entry* e = TakeServing();
     if (e == nullptr) {
       ServeThroughNewest();
@@ -356,7 +364,7 @@ bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
     }
     std::unique_lock guard(q.waitLock);
     q.mainWaiting.store(true);  // before the predicate reads the list: a poster then notifies
-    const auto ready = [&ADone] { return ADone() || CanTake(); };
+    const auto ready = [&q, notified] { return q.notifications.load() != notified || CanTake(); };
     bool woke = true;
     if (limited) {
       woke = q.mainWake.wait_until(guard, deadline, ready);
@@ -364,12 +372,15 @@ bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
       q.mainWake.wait(guard, ready);
     }
     q.mainWaiting.store(false);
-    if (!woke) return false;
+    if (!woke) return ADone();
   }
 }
 
 void TCallQueue::NotifyMain() {
   State& q = Q();
-  { std::lock_guard guard(q.waitLock); }  // a waiter is either before its check or asleep
+  {
+    std::lock_guard guard(q.waitLock);  // a sleeper is either before its predicate or asleep
+    q.notifications.fetch_add(1);
+  }
   q.mainWake.notify_all();
 }

@@ -133,8 +133,10 @@ class TCallQueue {
   // the outstanding wake-up (see 2), whether or not a wake-up brought the loop here.
   static bool ServePending();
   // Main thread: serves calls as they arrive until ADone() holds (checked before each call) or
-  // ATimeout has passed (nullopt: no limit). True when ADone() held. Whoever makes ADone() true
-  // from another thread must call NotifyMain afterwards.
+  // ATimeout has passed (nullopt: no limit), also while calls keep coming. True when ADone()
+  // held. ADone runs on the main thread with no lock of the queue held, so it may take a lock
+  // that a posting thread holds. Whoever makes ADone() true from another thread must call
+  // NotifyMain afterwards.
   static bool ServeUntil(const std::function<bool()>& ADone,
                          std::optional<std::chrono::milliseconds> ATimeout = std::nullopt);
   // Wakes a main thread blocked in ServeUntil so it checks its condition again.
