@@ -6,11 +6,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "TEvent.h"
 #include "TThread.h"
 #include "TestSupport.h"
@@ -48,6 +50,38 @@ class SlowlyBuiltThread final : public TThread {
   std::vector<std::string> FItems;
   int FMark = 0;
 };
+
+// Its start finds no memory for the system thread: the first allocation Launch makes fails.
+class StarvedThread final : public TThread {
+ public:
+  static std::unique_ptr<StarvedThread> Create(bool& AAllocationFailed) {
+    auto made = std::unique_ptr<StarvedThread>(new StarvedThread());
+    const FailingAllocation failing(1);
+    try {
+      return Launch(std::move(made));
+    } catch (...) {
+      AAllocationFailed = failing.Failed();
+      throw;
+    }
+  }
+  ~StarvedThread() override { WaitFor(); }
+  StarvedThread(const StarvedThread&) = delete;
+  StarvedThread& operator=(const StarvedThread&) = delete;
+
+ protected:
+  void Execute() override {}
+
+ private:
+  StarvedThread() = default;
+};
+
+// The destructor's join waited for a thread that was never made.
+TEST(Thread, StartWithoutMemoryForTheThreadLeavesAnObjectThatCanBeDestroyed) {
+  const Watchdog watchdog(kDeadline, "destroying a thread that never started");
+  bool failed = false;
+  EXPECT_THROW(StarvedThread::Create(failed), std::bad_alloc);
+  EXPECT_TRUE(failed);
+}
 
 TEST(Thread, BodyStartsOnlyOnceTheDerivedConstructorHasFinished) {
   for (int round = 0; round < 200; ++round) {

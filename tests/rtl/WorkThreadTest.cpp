@@ -16,6 +16,7 @@
 
 #include "Conversions.h"
 #include "ExceptionReport.h"
+#include "FailingAllocation.h"
 #include "TCallQueue.h"
 #include "TestSupport.h"
 #include "VirtualWorkClock.h"
@@ -297,6 +298,40 @@ TEST(WorkThread, EachRunStartsItsOwnCadence) {
   ASSERT_EQ(pauses.size(), 6u);
   EXPECT_EQ(pauses[3].to - pauses[3].from, 1ms)
       << "the second run's first pause continued the first run's cadence";
+}
+
+// Each allocation of a worker's creation fails in turn: the creation throws and leaves nothing
+// behind, or gives a whole worker. Once the thread was asked for, a failure hung the creation.
+TEST(WorkThread, CreationSurvivesAnyOneOfItsAllocationsFailing) {
+  const Watchdog watchdog(kDeadline, "worker creations with a failing allocation");
+  int failures = 0;
+  for (int ordinal = 1;; ++ordinal) {
+    std::unique_ptr<TWorkThread> worker;
+    bool failed = false;
+    try {
+      const FailingAllocation failing(ordinal);
+      try {
+        worker = TWorkThread::Create();
+      } catch (const std::exception&) {
+        ASSERT_TRUE(failing.Failed()) << "allocation " << ordinal << ": a failure of its own";
+      }
+      failed = failing.Failed();
+    } catch (const std::exception& e) {
+      FAIL() << "allocation " << ordinal << ": " << e.what();
+    }
+    if (!failed) break;  // the creation makes fewer allocations than this
+    ++failures;
+    if (worker) {
+      // It got over the failure: it must count all the same.
+      Recorder recorder;
+      recorder.Attach(*worker);
+      worker->SetNum(3);
+      worker->StartWork();
+      ASSERT_TRUE(recorder.WaitForStatuses(1)) << "allocation " << ordinal;
+      EXPECT_EQ(worker->Sum(), 6);
+    }
+  }
+  EXPECT_GT(failures, 2) << "the creation allocates its object, its clock, its event, its thread";
 }
 
 TEST(WorkThread, DestroyingAWaitingWorkerIsPromptAndReportsNothing) {

@@ -55,9 +55,15 @@ void TThread::Start() {
     std::lock_guard guard(FLock);  // the body's own first use of FLock waits for FHandle
     FHandle = std::thread(&TThread::Run, this);
     if (FFreeOnTerminate) FHandle.detach();  // nobody joins a self-freeing thread
-  } catch (const std::system_error& e) {
+  } catch (...) {
+    // No thread exists (std::thread throws before it starts one, std::bad_alloc included): the
+    // object must be destroyable with nothing to wait for.
     FStarted.store(false);
-    throw EThread(std::string("cannot create thread: ") + e.what());
+    try {
+      throw;
+    } catch (const std::system_error& e) {
+      throw EThread(std::string("cannot create thread: ") + e.what());
+    }
   }
 }
 

@@ -88,7 +88,8 @@ class TThread {
   virtual void Execute() = 0;
 
   // Starts AThread's body. Returns the owner's handle, or an empty one for a self-freeing thread.
-  // Throws EThread, destroying AThread, if the system cannot create the thread.
+  // Throws EThread if the system cannot create the thread, and passes on std::bad_alloc if the
+  // memory for it cannot be had; either way AThread, never started, is destroyed.
   template <class T>
   static std::unique_ptr<T> Launch(std::unique_ptr<T> AThread) {
     // Read before the start: a self-freeing thread may be gone by the time Start returns.
