@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -202,6 +203,58 @@ TEST_F(MainFormTest, CallThatThrowsInTheMessageLoopIsReportedThroughTheRuntime) 
   FApp->ProcessMessages();
   rtl::SetExceptionReporter(backends);
   EXPECT_EQ(reports, std::vector<std::string>{"queued call failed"});
+}
+
+// The backend comes up (its waker installed), then its start fails.
+class FailingStart final : public ui::NativeApplication {
+ public:
+  explicit FailingStart(std::unique_ptr<ui::NativeApplication> AReal) : FReal(std::move(AReal)) {}
+  void Initialize() override {
+    FReal->Initialize();
+    throw std::runtime_error("the window system went away");
+  }
+  void SetProgramIdentity(std::string_view AName, std::string_view AVersion,
+                          std::string_view ADesktopId) override {
+    FReal->SetProgramIdentity(AName, AVersion, ADesktopId);
+  }
+  std::unique_ptr<ui::NativeForm> CreateForm() override { return FReal->CreateForm(); }
+  std::unique_ptr<ui::NativeTaskProgress> CreateTaskProgress(ui::NativeForm& AForm) override {
+    return FReal->CreateTaskProgress(AForm);
+  }
+  std::unique_ptr<ui::NativeTimer> CreateTimer(std::function<void()> AOnTick) override {
+    return FReal->CreateTimer(std::move(AOnTick));
+  }
+  void RunLoop() override { FReal->RunLoop(); }
+  void Quit() override { FReal->Quit(); }
+  void ProcessMessages() override { FReal->ProcessMessages(); }
+  void Finalize() override { FReal->Finalize(); }
+  std::string_view Resource(std::string_view AName) const override {
+    return FReal->Resource(AName);
+  }
+
+ private:
+  std::unique_ptr<ui::NativeApplication> FReal;
+};
+
+// A second attempt used to report that the queue was already open instead of the cause.
+TEST(ApplicationStart, FailedStartLeavesNothingSoEachAttemptMeetsItsCause) {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    TApplication app(std::make_unique<FailingStart>(ui::test::NewNativeApplication()));
+    try {
+      app.Initialize();
+      ADD_FAILURE() << "attempt " << attempt << " came up";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "the window system went away") << "attempt " << attempt;
+    }
+    EXPECT_FALSE(TCallQueue::IsOpen()) << "attempt " << attempt;
+  }
+  auto app = NewTestApplication();  // and a working backend comes up after them
+  EXPECT_TRUE(TCallQueue::IsOpen());
+  bool ran = false;
+  std::thread poster([&ran] { TThread::Queue([&ran] { ran = true; }); });
+  poster.join();
+  app->ProcessMessages();
+  EXPECT_TRUE(ran) << "the new backend's waker serves the queue";
 }
 
 // Lifetime: the application's tear-down joins the workers.

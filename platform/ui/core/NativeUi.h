@@ -159,7 +159,8 @@ class NativeApplication {
   virtual ~NativeApplication() = default;
   // Brings the toolkit up and installs the backend's waker in the call queue (open by then), which
   // wakes it at once if calls are pending already. Each wake-up the queue asks for becomes one
-  // message or event to the main thread, which runs TCallQueue::ServePending.
+  // message or event to the main thread, which runs TCallQueue::ServePending. If it throws,
+  // Finalize follows and undoes whatever part of it was done.
   virtual void Initialize() = 0;
   // Names the program to the desktop (see TProgramInfo). A backend takes what its platform uses:
   // on Win32 the executable's version block says it all.
@@ -176,7 +177,8 @@ class NativeApplication {
   // Handles every event and queued call that is pending now, then returns.
   virtual void ProcessMessages() = 0;
   // Removes the waker, which waits out any wake-up call in flight, so whatever the waker posts to
-  // may go afterwards; called before the call queue shuts down.
+  // may go afterwards; called before the call queue shuts down, also after an Initialize that
+  // threw.
   virtual void Finalize() = 0;
   // The bytes of a resource of that name in the executable's own resources, where the platform
   // has such (RCDATA on Win32); empty if none.

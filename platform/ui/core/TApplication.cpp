@@ -27,7 +27,15 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (FInitialized) throw std::logic_error("TApplication::Initialize called twice");
   TCallQueue::Initialize();
-  FNative->Initialize();
+  try {
+    FNative->Initialize();
+  } catch (...) {
+    // What came up goes again, so that another attempt meets the same cause, not this one's
+    // leftovers.
+    FNative->Finalize();
+    TCallQueue::Shutdown();
+    throw;
+  }
   FInitialized = true;
 }
 

@@ -42,7 +42,9 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  // Opens the call queue on this (the main) thread and brings the backend up.
+  // Opens the call queue on this (the main) thread and brings the backend up. If the backend
+  // cannot come up, its exception goes on and nothing of the attempt is left: the queue is closed
+  // and the backend finalised, so the application may try again.
   void Initialize();
 
   // Always true: on every backend each form is a top-level window with a taskbar button of its
