@@ -114,6 +114,20 @@ def check_case(app, log, name, pasted, n):
     return new_log
 
 
+def settle_clipboard(app):
+    """Under Wine the paste after one of a megabyte comes out empty, whatever it holds, at times
+    the one after that too (Wine's import from the X clipboard; the box plays no part): short
+    pastes, read back, until one lands. The next case's paste replaces it."""
+    end = time.monotonic() + h.RUN_DEADLINE
+    while True:
+        h.paste_over(app, h.EDIT, "0")
+        if app.copy_text(h.EDIT) == "0":
+            return
+        if time.monotonic() >= end:
+            raise h.Failure(f"no short paste landed within {h.RUN_DEADLINE} s of a long one")
+        time.sleep(h.POLL_INTERVAL)
+
+
 # Qt's note, once per font, that no installed font shapes a script (the Devanagari digit): about
 # the fonts of the test machine, not the program.
 FONT_NOTE = "OpenType support missing for "
@@ -139,10 +153,7 @@ def run(open_session, make_program, label):
             for name, pasted, n in CASES:
                 log = check_case(app, log, name, pasted, n)
                 if len(pasted) > LONG_PASTE:
-                    # Under Wine the paste after one of a megabyte comes out empty, whatever it
-                    # holds (Wine's import from the X clipboard; the box plays no part): one more
-                    # paste, which the next case's replaces.
-                    h.paste_over(app, h.EDIT, "0")
+                    settle_clipboard(app)
             close_and_check(app)
     except h.Failure as e:
         h.note(f"FAIL ({label}): {e}")
