@@ -176,6 +176,64 @@ TEST_F(MainFormTest, LogTakesAMegabyteOnOneLineAsOneLine) {
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", line, u"after"}));
 }
 
+// One rule for what a line is, on every backend (the log's cap counts these lines). Each row is a
+// message appended to an empty log: its lines and the log's text after it.
+struct LineBreakCase {
+  const char* name;
+  String message;
+  std::vector<String> lines;
+  String text;
+};
+void PrintTo(const LineBreakCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.name;
+}
+
+class LogLineBreaks : public MainFormTest, public testing::WithParamInterface<LineBreakCase> {};
+
+TEST_P(LogLineBreaks, EachBreakEndsOneLineAndComesBackAsALineFeed) {
+  const LineBreakCase& c = GetParam();
+  TMemo& memo = *Form->memMsg;
+  memo.Clear();
+  memo.Lines()->Add(c.message);
+  EXPECT_EQ(memo.Lines()->Count(), static_cast<int>(c.lines.size()));
+  EXPECT_EQ(LinesOf(memo), c.lines);
+  EXPECT_EQ(memo.Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Message, LogLineBreaks,
+    testing::Values(
+        LineBreakCase{"LineFeed", u"a\nb", {u"a", u"b"}, u"a\nb\n"},
+        LineBreakCase{"CarriageReturnAlone", u"a\rb", {u"a", u"b"}, u"a\nb\n"},
+        LineBreakCase{"CarriageReturnLineFeedIsOneBreak", u"a\r\nb", {u"a", u"b"}, u"a\nb\n"},
+        LineBreakCase{"LineFeedCarriageReturnIsTwo", u"a\n\rb", {u"a", u"", u"b"}, u"a\n\nb\n"},
+        LineBreakCase{"CarriageReturnBeforeCrLfIsTwo", u"a\r\r\nb", {u"a", u"", u"b"}, u"a\n\nb\n"},
+        LineBreakCase{"ParagraphSeparator", u"a\u2029b", {u"a", u"b"}, u"a\nb\n"},
+        LineBreakCase{"TrailingCarriageReturnEndsAnEmptyLine", u"a\r", {u"a", u""}, u"a\n\n"},
+        LineBreakCase{"LineSeparatorStaysInItsLine", u"a\u2028b", {u"a\u2028b"}, u"a\u2028b\n"},
+        LineBreakCase{"TabVerticalTabFormFeedAndNextLineStayInTheirLine",
+                      u"a\tb\vc\fd\u0085e",
+                      {u"a\tb\vc\fd\u0085e"},
+                      u"a\tb\vc\fd\u0085e\n"},
+        LineBreakCase{"NoBreakSpaceStaysWhatItIs", u"a\u00a0b", {u"a\u00a0b"}, u"a\u00a0b\n"},
+        LineBreakCase{"QtsOwnMarksGoInAsReplacementCharacters",
+                      u"a\ufdd0b\ufdd1c",
+                      {u"a\ufffdb\ufffdc"},
+                      u"a\ufffdb\ufffdc\n"}),
+    [](const testing::TestParamInfo<LineBreakCase>& AInfo) {
+      return std::string(AInfo.param.name);
+    });
+
+// A message holding a line break is two lines toward the cap, as the log shows it.
+TEST_F(MainFormTest, LineBreaksInsideAMessageCountTowardTheCap) {
+  TMemo& memo = *Form->memMsg;
+  for (int i = memo.Lines()->Count(); i < 4999; ++i) memo.Lines()->Add(IntToStr(i));
+  FormAccess::Post(*Form, u"5000\r5001");
+  ASSERT_EQ(memo.Lines()->Count(), 5001);
+  FormAccess::Post(*Form, u"after the cap");
+  EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
+}
+
 TEST_F(MainFormTest, EmptyMessageAppendsAnEmptyLine) {
   FormAccess::Post(*Form, u"");
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u""}));

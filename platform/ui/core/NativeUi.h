@@ -58,19 +58,64 @@ class NativeControl {
 
 enum class ScrollBars { None, Horizontal, Vertical, Both };
 
+// A memo's lines, the same on every backend. A line ends at a line break: CR LF (one break), LF,
+// CR or U+2029 (paragraph separator). Nothing else ends a line: U+2028 (line separator), VT, FF
+// and NEL stay inside theirs, however a toolkit draws them. A memo takes each break in as its
+// own kind (Qt: a block; Win32: CR LF) and gives every break back as LF (Text, Line), the rest of
+// the text as it went in, but for U+FDD0 and U+FDD1, which Qt's text document keeps for its own
+// marks: they go in as U+FFFD (MemoInput). The log's cap counts these lines.
+
+// The length of the line break that starts at AText[AIndex]: 2 for CR LF, 1 for any other, 0
+// where none does.
+inline std::size_t LineBreakAt(std::u16string_view AText, std::size_t AIndex) {
+  switch (AText[AIndex]) {
+    case u'\r':
+      return AIndex + 1 < AText.size() && AText[AIndex + 1] == u'\n' ? 2 : 1;
+    case u'\n':
+    case u'\u2029':
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// AText with each line break made ABreak.
+inline String WithLineBreaks(std::u16string_view AText, std::u16string_view ABreak) {
+  String out;
+  out.reserve(AText.size());
+  for (std::size_t i = 0; i < AText.size();) {
+    if (const std::size_t length = LineBreakAt(AText, i); length > 0) {
+      out += ABreak;
+      i += length;
+    } else {
+      out.push_back(AText[i++]);
+    }
+  }
+  return out;
+}
+
+// AText as a memo takes it in: each line break made ABreak, U+FDD0 and U+FDD1 made U+FFFD.
+inline String MemoInput(std::u16string_view AText, std::u16string_view ABreak) {
+  String out = WithLineBreaks(AText, ABreak);
+  for (char16_t& c : out) {
+    if (c == u'\uFDD0' || c == u'\uFDD1') c = u'\uFFFD';
+  }
+  return out;
+}
+
 // Breaking a line into wrapped pieces costs the toolkits time that grows faster than the line
 // (Qt for a run without a break opportunity, a Win32 EDIT under Wine for any line): one pasted
 // line of a megabyte would block the window for minutes. So a memo that holds a line longer than
 // this many UTF-16 units wraps it the cheap way (see each backend) until no such line is left.
 constexpr std::size_t kLongLine = 1024;
 
-// The length of the longest line of AText; "\r\n", "\n" and "\r" each end a line.
+// The length of the longest line of AText, its lines as a memo counts them.
 inline std::size_t LongestLine(std::u16string_view AText) {
   std::size_t longest = 0;
   std::size_t run = 0;
-  for (const char16_t c : AText) {
-    if (c == u'\n' || c == u'\r') {
-      run = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    if (LineBreakAt(AText, i) > 0) {
+      run = 0;  // the LF of a CR LF starts no line of its own: it resets an empty run
     } else if (++run > longest) {
       longest = run;
     }
@@ -80,10 +125,10 @@ inline std::size_t LongestLine(std::u16string_view AText) {
 
 class NativeMemo : public virtual NativeControl {
  public:
-  // The text's lines, between its line breaks, on every backend: a line that word wrap shows on
-  // several rows counts once (the log's cap counts messages, and not every message fits its
-  // width: a failure's system text may not). A final empty line after the last line break does
-  // not count, and an empty memo counts 0.
+  // The text's lines, between its line breaks (see above), on every backend: a line that word wrap
+  // shows on several rows counts once (the log's cap counts messages, and not every message fits
+  // its width: a failure's system text may not). A final empty line after the last line break
+  // does not count, and an empty memo counts 0.
   // Line(AIndex) throws std::out_of_range outside 0..LineCount()-1.
   virtual int LineCount() const = 0;
   virtual String Line(int AIndex) const = 0;

@@ -81,12 +81,17 @@ void QtMemo::ResolveFallbackFont(const QString& AText) {
 }
 
 void QtMemo::SetText(const String& AText) {
-  if (QPlainTextEdit* e = editor()) e->setPlainText(ToQString(AText));
+  if (QPlainTextEdit* e = editor()) e->setPlainText(ToQString(MemoInput(AText, u"\n")));
 }
 
+// The raw text, not toPlainText, which turns U+2028 into a line break and no-break spaces into
+// spaces: only the blocks' separators become LF.
 String QtMemo::Text() const {
   const QPlainTextEdit* e = editor();
-  return e != nullptr ? FromQString(e->toPlainText()) : String();
+  if (e == nullptr) return String();
+  String text = FromQString(e->document()->toRawText());
+  std::replace(text.begin(), text.end(), u'\u2029', u'\n');
+  return text;
 }
 
 int QtMemo::LineCount() const {
@@ -115,7 +120,7 @@ void QtMemo::AppendLine(const String& AText) {
   QTextDocument* doc = e->document();
   QTextCursor cursor(doc);
   cursor.movePosition(QTextCursor::End);
-  QString text = ToQString(AText);
+  QString text = ToQString(MemoInput(AText, u"\n"));
   ResolveFallbackFont(text);
   text.append(u'\n');
   // Text that does not end with a line break gets one first, so AText starts its own line.

@@ -33,12 +33,21 @@ String ClipboardText(HWND AOwner) {
   return text;
 }
 
+// Whether the last line of AText has no line break yet.
+bool EndsOpen(std::u16string_view AText) {
+  return !AText.empty() && LineBreakAt(AText, AText.size() - 1) == 0;
+}
+
 // The lines text adds after text whose last line is still open (AOpen), which it finishes: one per
 // line break, and one for what follows the last break.
-int LinesIn(const String& AText, bool AOpen) {
-  const auto breaks = static_cast<int>(std::count(AText.begin(), AText.end(), u'\n'));
-  const bool endsOpen = !AText.empty() && AText.back() != u'\n';
-  return breaks + (endsOpen ? 1 : 0) - (AOpen && breaks > 0 ? 1 : 0);
+int LinesIn(std::u16string_view AText, bool AOpen) {
+  int breaks = 0;
+  for (std::size_t i = 0; i < AText.size();) {
+    const std::size_t length = LineBreakAt(AText, i);
+    breaks += length > 0 ? 1 : 0;
+    i += length > 0 ? length : 1;
+  }
+  return breaks + (EndsOpen(AText) ? 1 : 0) - (AOpen && breaks > 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -166,20 +175,20 @@ void Win32Memo::Refresh() const {
   if (!FStale) return;
   const String text = WindowText(Handle());
   FLength = static_cast<int>(text.size());
-  FEndsOpen = !text.empty() && text.back() != u'\n';
+  FEndsOpen = EndsOpen(text);
   FLines = LinesIn(text, false);
   FStale = false;
 }
 
 void Win32Memo::TextReplaced(const String& AText) {
   FLength = static_cast<int>(AText.size());
-  FEndsOpen = !AText.empty() && AText.back() != u'\n';
+  FEndsOpen = EndsOpen(AText);
   FLines = LinesIn(AText, false);
   FStale = false;
 }
 
 void Win32Memo::SetText(const String& AText) {
-  const String text = ToControlBreaks(AText);
+  const String text = MemoInput(AText, u"\r\n");
   const bool longLines = LongestLine(text) > kLongLine;
   FOwnChange = true;
   SetWindowTextW(Handle(), L"");  // so a window made again for the new wrap copies nothing
@@ -207,11 +216,13 @@ String Win32Memo::Line(int AIndex) const {
   }
   const String text = WindowText(Handle());
   std::size_t start = 0;
-  for (int i = 0; i < AIndex; ++i) start = text.find(u'\n', start) + 1;
-  std::size_t end = text.find(u'\n', start);
-  if (end == String::npos) end = text.size();
-  if (end > start && text[end - 1] == u'\r') --end;
-  return text.substr(start, end - start);
+  for (int line = 0;; ++line) {
+    std::size_t end = start;
+    while (end < text.size() && LineBreakAt(text, end) == 0) ++end;
+    // The count was read from this text, so the last line ends at its end.
+    if (line == AIndex || end == text.size()) return text.substr(start, end - start);
+    start = end + LineBreakAt(text, end);
+  }
 }
 
 void Win32Memo::AppendLine(const String& AText) {
@@ -219,7 +230,7 @@ void Win32Memo::AppendLine(const String& AText) {
   // Text that does not end with a line break (typed by the user) gets one first, so AText starts
   // its own line.
   String insert = FEndsOpen ? u"\r\n" : u"";
-  insert += ToControlBreaks(AText);
+  insert += MemoInput(AText, u"\r\n");
   insert += u"\r\n";
   MakeRoomFor(insert);
   HoldRedraw();

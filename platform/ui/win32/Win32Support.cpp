@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExceptionReport.h"
+#include "NativeUi.h"
 
 namespace ui::win32 {
 
@@ -53,23 +54,11 @@ String WindowText(HWND AWindow) {
 }
 
 String ToControlBreaks(const String& AText) {
-  String result;
-  result.reserve(AText.size());
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    if (AText[i] == u'\n' && (i == 0 || AText[i - 1] != u'\r')) result.push_back(u'\r');
-    result.push_back(AText[i]);
-  }
-  return result;
+  return ui::WithLineBreaks(AText, u"\r\n");
 }
 
 String FromControlBreaks(const String& AText) {
-  String result;
-  result.reserve(AText.size());
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    if (AText[i] == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') continue;
-    result.push_back(AText[i]);
-  }
-  return result;
+  return ui::WithLineBreaks(AText, u"\n");
 }
 
 UINT SystemDpi() {

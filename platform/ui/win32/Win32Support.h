@@ -26,9 +26,10 @@ String WideName(std::string_view AName);
 // The whole text of a window (WM_GETTEXT), as the control holds it.
 String WindowText(HWND AWindow);
 
-// Line breaks: the edit controls break lines at "\r\n" only; our text uses "\n".
-String ToControlBreaks(const String& AText);    // each "\n" not after "\r" becomes "\r\n"
-String FromControlBreaks(const String& AText);  // each "\r\n" becomes "\n"
+// Line breaks: the edit controls break lines at "\r\n" only; our text breaks them as NativeUi.h
+// says, and gives them out as "\n".
+String ToControlBreaks(const String& AText);    // each line break becomes "\r\n"
+String FromControlBreaks(const String& AText);  // each line break becomes "\n"
 
 // The window's DPI: per monitor where the system has it, else the system DPI.
 UINT DpiOf(HWND AWindow);
