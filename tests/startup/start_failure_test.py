@@ -28,18 +28,29 @@ def base_env():
     return env
 
 
+NO_SOCKET = "twincount-no-such-socket"
+NO_PLATFORM = "twincount-no-such-platform"
+
+
 def cases(no_threads):
-    # (name, extra environment, what the line must say after the program's name)
+    # (name, extra environment, what the line must say after the program's name, what it must
+    # not say): it names what was tried, not a display nobody tried.
+    display = free_display()
     return [
-        ("NoDisplayAtAll", {}, ["no display", "xvfb-run"]),
-        ("DisplayThatCannotBeOpened", {"DISPLAY": free_display()},
-         ["cannot open the display", "xvfb-run"]),
+        ("NoDisplayAtAll", {}, ["no display", "xvfb-run"], []),
+        ("DisplayThatCannotBeOpened", {"DISPLAY": display},
+         [f'"xcb" (DISPLAY={display})', "xvfb-run"], ["WAYLAND_DISPLAY"]),
+        ("WaylandDisplayThatCannotBeOpened",
+         {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": NO_SOCKET, "DISPLAY": display},
+         [f'"wayland" (WAYLAND_DISPLAY={NO_SOCKET})'], ["(DISPLAY=", '"xcb"']),
+        ("PlatformPluginThatIsMissing", {"QT_QPA_PLATFORM": NO_PLATFORM, "DISPLAY": display},
+         [f'"{NO_PLATFORM}"'], ["DISPLAY="]),
         # A display that works (offscreen), but the worker threads cannot be made.
         ("WorkerThreadCannotBeCreated",
          {"QT_QPA_PLATFORM": "offscreen", "LD_PRELOAD": no_threads,
           # The sanitizers' runtime wants to be first; the preloaded library comes before it.
           "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"},
-         ["cannot create thread"]),
+         ["cannot create thread"], []),
     ]
 
 
@@ -48,14 +59,14 @@ def main():
     name = os.path.basename(program)
     failures = []
     with tempfile.TemporaryDirectory() as runtime_dir:
-        for case, extra, says in cases(no_threads):
-            failures += run_case(program, name, runtime_dir, case, extra, says)
+        for case, extra, says, not_says in cases(no_threads):
+            failures += run_case(program, name, runtime_dir, case, extra, says, not_says)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0
 
 
-def run_case(program, name, runtime_dir, case, extra, says):
+def run_case(program, name, runtime_dir, case, extra, says, not_says):
     """The faults of one start, none if it ended as it should."""
     env = base_env()
     env["XDG_RUNTIME_DIR"] = runtime_dir  # else Qt warns that it is unset
@@ -72,7 +83,8 @@ def run_case(program, name, runtime_dir, case, extra, says):
     if len(lines) != 1:
         faults.append(f"{case}: {len(lines)} lines on stderr, not 1: {run.stderr!r}")
     elif not lines[0].lower().startswith(name.lower() + ": ") \
-            or any(part not in lines[0] for part in says):
+            or any(part not in lines[0] for part in says) \
+            or any(part in lines[0] for part in not_says):
         faults.append(f"{case}: unclear line {lines[0]!r}")
     else:
         print(f"{case}: {lines[0]}")
