@@ -17,7 +17,9 @@ void TTimer::SetEnabled(bool AValue) {
 }
 
 void TTimer::Tick() {
-  if (FOnTimer) FOnTimer(this);
+  // A copy: the handler may destroy this timer.
+  const TNotifyEvent handler = FOnTimer;
+  if (handler) handler(this);
 }
 
 void TTimer::Update() {

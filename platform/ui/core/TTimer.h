@@ -4,7 +4,7 @@
 // and then. Main thread only, while the application object exists.
 //
 // A disabled timer, or one whose interval is 0, has nothing running in the loop: it neither
-// wakes the program nor calls back. Destroying a timer stops it.
+// wakes the program nor calls back. Destroying a timer stops it, also from its own OnTimer.
 
 #include <cstdint>
 #include <memory>

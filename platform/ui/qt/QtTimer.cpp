@@ -11,8 +11,12 @@ namespace ui::qt {
 QtTimer::QtTimer(std::function<void()> AOnTick) : FOnTick(std::move(AOnTick)) {
   // A coarse timer may fire up to 5 % early; callers take the interval as the least gap.
   FTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&FTimer, &QTimer::timeout, &FTimer,
-                   [this] { CallFromEventLoop("a timer's tick", FOnTick); });
+  // A copy of the callback: it may destroy this timer, and with it FOnTick (Qt itself lets a
+  // timer go from inside its own timeout).
+  QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+    const std::function<void()> onTick = FOnTick;
+    CallFromEventLoop("a timer's tick", onTick);
+  });
 }
 
 QtTimer::~QtTimer() = default;

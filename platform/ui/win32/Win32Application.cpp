@@ -83,7 +83,7 @@ void Win32Application::StartTimer(Win32Timer& ATimer, std::uint32_t AIntervalMs)
   if (FQueueWindow == nullptr) return;
   const UINT interval = std::max<std::uint32_t>(AIntervalMs, USER_TIMER_MINIMUM);
   // The same id again only changes the interval. One the system cannot give stays stopped.
-  if (SetTimer(FQueueWindow, reinterpret_cast<UINT_PTR>(&ATimer), interval, nullptr) == 0) return;
+  if (SetTimer(FQueueWindow, ATimer.Id(), interval, nullptr) == 0) return;
   if (std::find(FTimers.begin(), FTimers.end(), &ATimer) == FTimers.end()) {
     FTimers.push_back(&ATimer);
   }
@@ -93,7 +93,7 @@ void Win32Application::StopTimer(Win32Timer& ATimer) {
   const auto found = std::find(FTimers.begin(), FTimers.end(), &ATimer);
   if (found == FTimers.end()) return;
   FTimers.erase(found);
-  if (FQueueWindow != nullptr) KillTimer(FQueueWindow, reinterpret_cast<UINT_PTR>(&ATimer));
+  if (FQueueWindow != nullptr) KillTimer(FQueueWindow, ATimer.Id());
 }
 
 void Win32Application::RunLoop() {
@@ -200,9 +200,9 @@ LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, 
         return 0;
       case WM_TIMER: {
         const auto id = static_cast<UINT_PTR>(AWParam);
-        const auto running = std::find_if(
-            self->FTimers.begin(), self->FTimers.end(),
-            [id](const Win32Timer* ATimer) { return reinterpret_cast<UINT_PTR>(ATimer) == id; });
+        const auto running =
+            std::find_if(self->FTimers.begin(), self->FTimers.end(),
+                         [id](const Win32Timer* ATimer) { return ATimer->Id() == id; });
         if (running != self->FTimers.end()) {
           const Win32Timer* timer = *running;
           CallGuarded(L"a timer's tick", [timer] { timer->Tick(); });

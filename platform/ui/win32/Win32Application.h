@@ -45,6 +45,8 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   // A timer's WM_TIMER, on the call queue's window; nothing before Initialize or after Finalize.
   void StartTimer(Win32Timer& ATimer, std::uint32_t AIntervalMs);
   void StopTimer(Win32Timer& ATimer);
+  // An id for a new timer that no timer of this application has had.
+  UINT_PTR NewTimerId() { return ++FLastTimerId; }
 
   // Forms register so the loop gives them keyboard navigation (Tab, Enter, Escape).
   void AddForm(Win32Form* AForm);
@@ -77,6 +79,7 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   std::vector<Win32Memo*> FHeldMemos;
   std::vector<Win32Form*> FForms;
   std::vector<Win32Timer*> FTimers;  // the running ones: a WM_TIMER of another is stale
+  UINT_PTR FLastTimerId = 0;
 };
 
 }  // namespace ui::win32

@@ -7,7 +7,7 @@
 namespace ui::win32 {
 
 Win32Timer::Win32Timer(Win32Application& AApplication, std::function<void()> AOnTick)
-    : FApplication(AApplication), FOnTick(std::move(AOnTick)) {}
+    : FApplication(AApplication), FId(AApplication.NewTimerId()), FOnTick(std::move(AOnTick)) {}
 
 Win32Timer::~Win32Timer() {
   Stop();
@@ -22,7 +22,9 @@ void Win32Timer::Stop() {
 }
 
 void Win32Timer::Tick() const {
-  if (FOnTick) FOnTick();
+  // A copy: the callback may destroy this timer, and with it FOnTick.
+  const std::function<void()> onTick = FOnTick;
+  if (onTick) onTick();
 }
 
 }  // namespace ui::win32

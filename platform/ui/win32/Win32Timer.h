@@ -3,13 +3,15 @@
 #include <functional>
 
 #include "NativeUi.h"
+#include "Win32Support.h"
 
 namespace ui::win32 {
 
 class Win32Application;
 
-// A WM_TIMER of the application's call-queue window (so modal loops tick it too), identified by
-// this object's address while it runs.
+// A WM_TIMER of the application's call-queue window (so modal loops tick it too), under an id of
+// its own that no other timer of the application ever has: a WM_TIMER of a timer that is gone,
+// still in the queue after KillTimer, reaches none.
 class Win32Timer final : public ui::NativeTimer {
  public:
   Win32Timer(Win32Application& AApplication, std::function<void()> AOnTick);
@@ -20,11 +22,14 @@ class Win32Timer final : public ui::NativeTimer {
   void Start(std::uint32_t AIntervalMs) override;
   void Stop() override;
 
-  // The application's window procedure, at each WM_TIMER of this timer.
+  UINT_PTR Id() const { return FId; }
+  // The application's window procedure, at each WM_TIMER of this timer. The callback may destroy
+  // the timer.
   void Tick() const;
 
  private:
   Win32Application& FApplication;
+  const UINT_PTR FId;
   std::function<void()> FOnTick;
 };
 
