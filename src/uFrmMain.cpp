@@ -102,43 +102,55 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
   const std::exception_ptr error = Sender->FatalException();
   if (!error) return;  // stopped by its owner
   auto* const worker = static_cast<TWorkThread*>(Sender);
+  const String failure = IntToStr(worker->TagID()) + u":Count failed: " + Describe(error);
+  if (!worker->InRun()) {
+    // It ended between runs (its wait for a start failed): no run counts on it, and the next
+    // press finds a new worker in its place.
+    OnThreadDispMsg(failure);
+    TThread::Queue([this, alive = Alive(), tag = worker->TagID()] {
+      if (!alive.expired()) (void)ReplaceWorker(WorkerSlot(tag));
+    });
+    return;
+  }
   const TMonitor::Lock lock(this);
   FRunFailed = true;
   ++FWorkCount;
-  OnThreadDispMsg(IntToStr(worker->TagID()) + u":Count failed: " + Describe(error));
+  OnThreadDispMsg(failure);
   // Posted before the button comes back, so the next press finds the new worker in place. The
-  // run is cut short: its progress goes at once, while the other worker may still count.
-  TThread::Queue([this, alive = Alive(), worker] {
+  // run is cut short: its progress goes at once, while the other worker may still count. The call
+  // names the slot, not the worker, whose address a new worker may have by the time it runs.
+  TThread::Queue([this, alive = Alive(), tag = worker->TagID()] {
     if (alive.expired()) return;
     EndProgress(false);
-    (void)ReplaceWorker(worker);
+    (void)ReplaceWorker(WorkerSlot(tag));
   });
   if (FWorkCount == 2) TThread::Synchronize([this] { btnCount->SetEnabled(true); });
 }
 
-bool TFrmMain::ReviveWorkers() {
-  for (TWorkThread* worker : {FWorkThread.get(), FWorkThread2.get()}) {
-    if (worker->FatalException() && !ReplaceWorker(worker)) return false;
-  }
-  return true;
+std::unique_ptr<TWorkThread>& TFrmMain::WorkerSlot(std::int32_t ATagID) {
+  return ATagID == 1 ? FWorkThread : FWorkThread2;
 }
 
-bool TFrmMain::ReplaceWorker(TWorkThread* ADead) {
-  if (FDestroying) return true;  // FormDestroy joins it
-  std::unique_ptr<TWorkThread>& slot = ADead == FWorkThread.get() ? FWorkThread : FWorkThread2;
-  if (slot.get() != ADead) return true;
+bool TFrmMain::ReviveWorkers() {
+  return ReplaceWorker(FWorkThread) && ReplaceWorker(FWorkThread2);
+}
+
+bool TFrmMain::ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot) {
+  if (FDestroying) return true;               // FormDestroy joins it
+  if (!ASlot->FatalException()) return true;  // alive, or already replaced
+  const std::int32_t tag = ASlot->TagID();
   std::unique_ptr<TWorkThread> fresh;
   try {
-    fresh = CreateWorker(ADead->TagID());  // this form's callbacks
+    fresh = CreateWorker(tag);  // this form's callbacks
   } catch (...) {
-    // The system has no thread or event to give now: the dead one stays until the next press
-    // tries again.
-    DispMsg(IntToStr(ADead->TagID()) + u":Count failed: " + Describe(std::current_exception()));
+    // The system has no thread, event or memory to give now: the dead one stays until the next
+    // press tries again.
+    DispMsg(IntToStr(tag) + u":Count failed: " + Describe(std::current_exception()));
     return false;
   }
   // The slot is never empty; the join serves the queue, where the dead thread may wait for the
   // enabling of the button.
-  std::swap(slot, fresh);
+  std::swap(ASlot, fresh);
   fresh.reset();
   return true;
 }

@@ -42,11 +42,14 @@ class TFrmMain : public TFrmBase {
   // Worker thread; serialised by this form's monitor.
   void OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus);
   // Worker thread, as the worker ends. A worker whose run failed counts as finished for the run
-  // and is replaced by a new one with its settings (main thread, ReplaceWorker).
+  // and is replaced by a new one with its settings (main thread, ReplaceWorker); one that failed
+  // between runs is replaced and counts for none.
   void OnWorkerTerminate(TThread* Sender);
-  // Main thread. False, with the failure logged, when the new worker cannot be made; the dead
-  // one then stays in its slot.
-  bool ReplaceWorker(TWorkThread* ADead);
+  // The slot of the worker with that tag (1 or 2). Main thread.
+  std::unique_ptr<TWorkThread>& WorkerSlot(std::int32_t ATagID);
+  // Main thread: replaces the worker in ASlot if its run failed; a live one stays. False, with the
+  // failure logged, when the new worker cannot be made; the dead one then stays in its slot.
+  bool ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot);
   // Main thread, at a press: replaces any worker whose run failed and that is still in its slot.
   // False if one cannot be replaced: no run can start.
   bool ReviveWorkers();

@@ -66,11 +66,15 @@ void TWorkThread::StartWork() {
 
 void TWorkThread::Execute() {
   for (;;) {
-    // A wait that fails would fail again at once: end instead of running counts back to back.
-    if (FEvent->WaitFor(TEvent::Infinite) != TWaitResult::wrSignaled) return;
+    // A wait that fails would fail again at once: the worker ends, as a failure its owner is told
+    // of, instead of running counts back to back or ending as if it had been stopped.
+    if (FClock->WaitForStart(*FEvent) != TWaitResult::wrSignaled) {
+      throw ESyncObjectException("the wait for the next start failed");
+    }
     FEvent->ResetEvent();
     if (Terminated()) return;
 
+    FInRun.store(true, std::memory_order_relaxed);
     DoDispMsg(u"线程启动...");
     DoDispMsg(u"Num:" + IntToStr(Num()));
 
@@ -86,6 +90,7 @@ void TWorkThread::Execute() {
       cadence.PauseAfterStep();
     }
     DoWorkStatus(wsOver);
+    FInRun.store(false, std::memory_order_relaxed);
   }
 }
 

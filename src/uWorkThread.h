@@ -16,9 +16,10 @@
 
 enum TWorkStatus : std::int32_t { wsStart = 0, wsOver = 1 };
 
-// The time a worker's runs are paced by: a clock and a wait for a point on it. Called only on the
-// worker's thread, during its runs. The worker's own is real time; a test gives a virtual one,
-// so that a long count takes no time and a chosen step can fail.
+// The waits of a worker: its runs' pauses, paced by a clock and a wait for a point on it, and its
+// wait for the next start. Called only on the worker's thread. The worker's own is real time and
+// the event's own wait; a test gives a virtual one, so that a long count takes no time and a
+// chosen step, or a chosen wait for a start, can fail.
 class TWorkClock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -26,6 +27,8 @@ class TWorkClock {
   virtual TimePoint Now() = 0;
   // Returns once ADeadline has passed (at once if it has).
   virtual void SleepUntil(TimePoint ADeadline) = 0;
+  // Waits on AEvent with no time-out, as the system does.
+  virtual TWaitResult WaitForStart(TEvent& AEvent) { return AEvent.WaitFor(TEvent::Infinite); }
 };
 
 // The steady clock and the system's wait.
@@ -52,7 +55,8 @@ class TWorkThread final : public TThread {
   // A run's steps are 1 ms apart, counted from the run's start: a step's pause is what is left of
   // its millisecond after the step's own work, and a step that is late starts the count afresh
   // from its own end rather than catching up with short pauses. What the run throws (its clock,
-  // a callback) ends the thread (see TThread's FatalException and OnTerminate).
+  // a callback) ends the thread (see TThread's FatalException and OnTerminate); so does a wait for
+  // the next start that fails, which would fail again at once (ESyncObjectException).
   void StartWork();
 
   // The owner writes these only while the worker waits, before StartWork. Writers only store.
@@ -69,6 +73,9 @@ class TWorkThread final : public TThread {
   // Additions done in the current (or last) run: 0 to max(Num, 0). Any thread, at any time, for
   // showing progress: one relaxed store per step, so it may lag the count by a step or so.
   std::int32_t StepsDone() const { return FStepsDone.load(std::memory_order_relaxed); }
+  // In a run: from the wake-up for a start until its status report has returned. On the worker's
+  // own thread (its callbacks, OnTerminate) it says whether a failure cut a run short.
+  bool InRun() const { return FInRun.load(std::memory_order_relaxed); }
 
  protected:
   void Execute() override;
@@ -88,4 +95,5 @@ class TWorkThread final : public TThread {
   std::atomic<std::int32_t> FSum{0};
   std::atomic<std::int32_t> FTagID{0};
   std::atomic<std::int32_t> FStepsDone{0};
+  std::atomic<bool> FInRun{false};
 };

@@ -334,6 +334,28 @@ TEST(WorkThread, CreationSurvivesAnyOneOfItsAllocationsFailing) {
   EXPECT_GT(failures, 2) << "the creation allocates its object, its clock, its event, its thread";
 }
 
+// A wait for a start that fails would fail again at once: the worker ends with a failure its owner
+// sees, before its first run or between two. It used to end as if its owner had stopped it.
+TEST(WorkThread, WaitForAStartThatFailsEndsTheWorkerWithAFailure) {
+  for (const std::size_t failing : {1u, 2u}) {
+    auto clock = std::make_unique<VirtualWorkClock>();
+    clock->SetFailingWait(failing);
+    auto worker = TWorkThread::Create(std::move(clock));
+    Recorder recorder;
+    recorder.Attach(*worker);
+    if (failing == 2) {
+      worker->SetNum(3);
+      worker->StartWork();
+    }
+    worker->WaitFor();  // ends by itself
+    const Report report = recorder.Get();
+    EXPECT_EQ(report.statuses.size(), failing - 1) << "wait " << failing;
+    EXPECT_FALSE(worker->InRun()) << "wait " << failing;
+    ASSERT_TRUE(worker->FatalException()) << "wait " << failing << ": ended in silence";
+    EXPECT_THROW(std::rethrow_exception(worker->FatalException()), ESyncObjectException);
+  }
+}
+
 TEST(WorkThread, DestroyingAWaitingWorkerIsPromptAndReportsNothing) {
   Recorder recorder;
   auto worker = TWorkThread::Create();

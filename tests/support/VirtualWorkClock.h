@@ -3,7 +3,7 @@
 // A worker's clock on which no real time passes, for the suites that run the counting worker: a
 // wait jumps to its deadline at once and is noted. Optionally the work after each pause takes
 // virtual time, and a hook runs at each pause: it may hold the run there, or throw as a broken
-// step of a run would.
+// step of a run would; and one wait for a start may fail.
 
 #include <chrono>
 #include <cstddef>
@@ -29,6 +29,8 @@ class VirtualWorkClock final : public TWorkClock {
   void SetOnPause(std::function<void(std::size_t)> AHook) { FOnPause = std::move(AHook); }
   // Time passing while the worker is idle; only between runs.
   void Advance(Duration AGap) { FNow += AGap; }
+  // The worker's waits for a start are numbered from 1; that one fails, as a system's wait may.
+  void SetFailingWait(std::size_t AWait) { FFailingWait = AWait; }
 
   TimePoint Now() override { return TimePoint(FNow); }
   void SleepUntil(TimePoint ADeadline) override {
@@ -39,6 +41,11 @@ class VirtualWorkClock final : public TWorkClock {
     if (FWork) FNow += FWork(FPauses.size());
   }
 
+  TWaitResult WaitForStart(TEvent& AEvent) override {
+    if (++FWaits == FFailingWait) return TWaitResult::wrError;
+    return TWorkClock::WaitForStart(AEvent);
+  }
+
   // Only once the worker is idle (after its status was reported).
   const std::vector<Pause>& Pauses() const { return FPauses; }
 
@@ -47,6 +54,8 @@ class VirtualWorkClock final : public TWorkClock {
   std::function<void(std::size_t)> FOnPause;
   Duration FNow{std::chrono::hours(1)};  // any origin: only differences count
   std::vector<Pause> FPauses;
+  std::size_t FWaits = 0;
+  std::size_t FFailingWait = 0;  // 0: none fails
 };
 
 }  // namespace testsupport

@@ -25,8 +25,9 @@ class MainFormFixture : public testing::Test {
   enum class WorkClock {
     Virtual,
     RealTime,
-    Breaking,  // virtual, and the fifth pause of its first run throws
-    Holding,   // virtual, and pause kHoldAt of its first run waits for ReleaseHeld
+    Breaking,     // virtual, and the fifth pause of its first run throws
+    Holding,      // virtual, and pause kHoldAt of its first run waits for ReleaseHeld
+    FailingWait,  // virtual, and its wait for a second start fails, as soon as its first run ends
   };
   static constexpr std::size_t kHoldAt = 50;
   static constexpr const char* kBreakMessage = "the step's clock broke";
@@ -79,6 +80,7 @@ class MainFormFixture : public testing::Test {
         if (APause == 5) throw std::runtime_error(kBreakMessage);
       });
     }
+    if (kind == WorkClock::FailingWait) clock->SetFailingWait(2);
     if (kind == WorkClock::Holding) {
       clock->SetOnPause([this](std::size_t APause) {
         if (APause != kHoldAt) return;
