@@ -15,7 +15,7 @@ LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String&
       made == nullptr) {
     return 0;
   }
-  StandardPtr standard(made);
+  StandardPtr<IAccessible> standard(made);
   Win32NamedAccessible* named = nullptr;
   try {
     named = new Win32NamedAccessible(std::move(standard), AName);
@@ -23,13 +23,28 @@ LRESULT Win32NamedAccessible::Answer(HWND AWindow, WPARAM AWParam, const String&
     return 0;  // the system answers, without the name
   }
   // The result holds a reference of its own, which the client's ObjectFromLresult takes over.
-  const LRESULT result = Win32OleApi::LresultFromObject(IID_IAccessible, AWParam, named);
+  const LRESULT result =
+      Win32OleApi::LresultFromObject(IID_IAccessible, AWParam, static_cast<IAccessible*>(named));
   named->Release();
   return result > 0 ? result : 0;
 }
 
-Win32NamedAccessible::Win32NamedAccessible(StandardPtr AStandard, const String& AName)
-    : FStandard(std::move(AStandard)), FName(AName) {}
+namespace {
+
+// AObject's interface I, or null where it has none.
+template <class I>
+I* InterfaceOf(IUnknown& AObject, REFIID AIid) {
+  void* found = nullptr;
+  return SUCCEEDED(AObject.QueryInterface(AIid, &found)) ? static_cast<I*>(found) : nullptr;
+}
+
+}  // namespace
+
+Win32NamedAccessible::Win32NamedAccessible(StandardPtr<IAccessible> AStandard, const String& AName)
+    : FStandard(std::move(AStandard)),
+      FStandardWindow(InterfaceOf<IOleWindow>(*FStandard, IID_IOleWindow)),
+      FStandardChildren(InterfaceOf<IEnumVARIANT>(*FStandard, IID_IEnumVARIANT)),
+      FName(AName) {}
 
 bool Win32NamedAccessible::IsSelf(const VARIANT& AChild) {
   return AChild.vt == VT_I4 && AChild.lVal == CHILDID_SELF;
@@ -40,10 +55,16 @@ HRESULT Win32NamedAccessible::QueryInterface(REFIID AIid, void** AObject) {
   if (IsEqualIID(AIid, IID_IUnknown) || IsEqualIID(AIid, IID_IDispatch) ||
       IsEqualIID(AIid, IID_IAccessible)) {
     *AObject = static_cast<IAccessible*>(this);
-    AddRef();
-    return S_OK;
+  } else if (IsEqualIID(AIid, IID_IOleWindow) && FStandardWindow) {
+    *AObject = static_cast<IOleWindow*>(this);
+  } else if (IsEqualIID(AIid, IID_IEnumVARIANT) && FStandardChildren) {
+    *AObject = static_cast<IEnumVARIANT*>(this);
+  } else {
+    *AObject = nullptr;
+    return E_NOINTERFACE;
   }
-  return FStandard->QueryInterface(AIid, AObject);
+  AddRef();
+  return S_OK;
 }
 
 ULONG Win32NamedAccessible::AddRef() {
@@ -163,6 +184,32 @@ HRESULT Win32NamedAccessible::put_accName(VARIANT AChild, BSTR AName) {
 
 HRESULT Win32NamedAccessible::put_accValue(VARIANT AChild, BSTR AValue) {
   return FStandard->put_accValue(AChild, AValue);
+}
+
+HRESULT Win32NamedAccessible::GetWindow(HWND* AWindow) {
+  return FStandardWindow->GetWindow(AWindow);
+}
+
+HRESULT Win32NamedAccessible::ContextSensitiveHelp(BOOL AEnterMode) {
+  return FStandardWindow->ContextSensitiveHelp(AEnterMode);
+}
+
+HRESULT Win32NamedAccessible::Next(ULONG ACount, VARIANT* AItems, ULONG* AFetched) {
+  return FStandardChildren->Next(ACount, AItems, AFetched);
+}
+
+HRESULT Win32NamedAccessible::Skip(ULONG ACount) {
+  return FStandardChildren->Skip(ACount);
+}
+
+HRESULT Win32NamedAccessible::Reset() {
+  return FStandardChildren->Reset();
+}
+
+// The copy is the standard object's: a new enumerator over the same children, no accessible
+// object of its own.
+HRESULT Win32NamedAccessible::Clone(IEnumVARIANT** AEnum) {
+  return FStandardChildren->Clone(AEnum);
 }
 
 }  // namespace ui::win32

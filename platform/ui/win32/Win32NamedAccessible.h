@@ -13,10 +13,13 @@ namespace ui::win32 {
 // state, location, children), with the name replaced. Windows names a text box after the label
 // in front of it, and our forms have no labels.
 //
-// The object holds the standard one and forwards every call but the name to it; the interfaces
-// of the standard object's other than IAccessible (IOleWindow, IEnumVARIANT) are handed out as
-// they are. Apartment-threaded: called on the main thread only, where COM is initialised.
-class Win32NamedAccessible final : public IAccessible {
+// The object holds the standard one and forwards every call but the name to it, through its own
+// IAccessible and, where the standard object has them, its own IOleWindow and IEnumVARIANT: one
+// COM object, whichever interface a client starts from (each answers IUnknown with the same
+// pointer, and every other interface of the object). It hands out none of the standard object's
+// interfaces, which would lead a client to that object, without the name. Apartment-threaded:
+// called on the main thread only, where COM is initialised.
+class Win32NamedAccessible final : public IAccessible, public IOleWindow, public IEnumVARIANT {
  public:
   // The answer to WM_GETOBJECT for OBJID_CLIENT (AWParam as the message gave it): the standard
   // object of AWindow under AName, or 0 where it cannot be made, so that the caller lets the
@@ -65,19 +68,33 @@ class Win32NamedAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT AChild, BSTR AName) override;
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT AChild, BSTR AValue) override;
 
+  // IOleWindow, forwarded
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* AWindow) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL AEnterMode) override;
+
+  // IEnumVARIANT (the children), forwarded
+  HRESULT STDMETHODCALLTYPE Next(ULONG ACount, VARIANT* AItems, ULONG* AFetched) override;
+  HRESULT STDMETHODCALLTYPE Skip(ULONG ACount) override;
+  HRESULT STDMETHODCALLTYPE Reset() override;
+  HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** AEnum) override;
+
  private:
   struct Releaser {
     void operator()(IUnknown* AObject) const { AObject->Release(); }
   };
-  using StandardPtr = std::unique_ptr<IAccessible, Releaser>;  // one reference of its own
+  // Each holds one reference of its own.
+  template <class I>
+  using StandardPtr = std::unique_ptr<I, Releaser>;
 
   // Starts with one reference of its own.
-  Win32NamedAccessible(StandardPtr AStandard, const String& AName);
+  Win32NamedAccessible(StandardPtr<IAccessible> AStandard, const String& AName);
   ~Win32NamedAccessible() = default;
 
   static bool IsSelf(const VARIANT& AChild);
 
-  StandardPtr FStandard;
+  StandardPtr<IAccessible> FStandard;
+  StandardPtr<IOleWindow> FStandardWindow;      // null where the standard object has none
+  StandardPtr<IEnumVARIANT> FStandardChildren;  // likewise
   String FName;
   ULONG FReferences = 1;  // apartment-threaded: every call comes on the main thread
 };
