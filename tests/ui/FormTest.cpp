@@ -47,6 +47,26 @@ struct FormAccess : TFrmMain {
   }
 };
 
+// Ends the application's message loop at the test's deadline, and says it did.
+class LoopDeadline : public TObject {
+ public:
+  explicit LoopDeadline(bool& APassed) : FPassed(APassed) {
+    FTimer.SetInterval(static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
+    FTimer.SetOnTimer(TNotifyEvent::Of<&LoopDeadline::Passed>(this));
+    FTimer.SetEnabled(true);
+  }
+
+ private:
+  void Passed(TObject* /*Sender*/) {
+    FPassed = true;
+    FTimer.SetEnabled(false);
+    Application->Terminate();
+  }
+  bool& FPassed;
+  TTimer FTimer;
+};
+
 class MainFormTest : public MainFormFixture {
  protected:
   // Serves the call queue until ADone holds; every call that ran is followed by a check.
@@ -315,6 +335,30 @@ TEST(ApplicationStart, FailedStartLeavesNothingSoEachAttemptMeetsItsCause) {
   EXPECT_TRUE(ran) << "the new backend's waker serves the queue";
 }
 
+// A timer's owner may let it go from its own tick: the tick ends cleanly, and none follows.
+TEST_F(MainFormTest, TimerDestroyedByItsOwnTickEndsCleanly) {
+  struct Ticking : TObject {
+    std::unique_ptr<TTimer> timer = std::make_unique<TTimer>();
+    int ticks = 0;
+    void Tick(TObject* /*Sender*/) {
+      ++ticks;
+      timer.reset();
+      Application->Terminate();
+    }
+  } ticking;
+  ticking.timer->SetInterval(1);
+  ticking.timer->SetOnTimer(TNotifyEvent::Of<&Ticking::Tick>(&ticking));
+  ticking.timer->SetEnabled(true);
+  bool passed = false;
+  {
+    const LoopDeadline deadline(passed);
+    FApp->Run();
+  }
+  EXPECT_FALSE(passed) << "no tick within the deadline";
+  EXPECT_EQ(ticking.ticks, 1);
+  EXPECT_EQ(ticking.timer, nullptr);
+}
+
 // Lifetime: the application's tear-down joins the workers.
 
 using Clock = std::chrono::steady_clock;
@@ -402,6 +446,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BothWorkers", {WC::Breaking, WC::Breaking}, {u"1" + kFailed, u"2" + kFailed}}),
     [](const testing::TestParamInfo<FailureCase>& AInfo) { return std::string(AInfo.param.name); });
 
+// Worker 1's wait for its next start fails right after its first run, while worker 2 holds in the
+// middle of its own. The failure must not count as a worker of that run: the run keeps its total
+// and its button until worker 2 is done, and the next run finds a new worker 1.
+class MainFormFailingWaitTest : public MainFormTest {
+ protected:
+  MainFormFailingWaitTest() { FWorkClocks = {WorkClock::FailingWait, WorkClock::Holding}; }
+};
+
+TEST_F(MainFormFailingWaitTest, WorkerThatFailsBetweenRunsIsReplacedAndCostsNoRunItsTotal) {
+  ui::test::SetText(*Form->edtNum, u"100");
+  ui::test::Click(*Form->btnCount);
+  const String failed = u"1:Count failed: the wait for the next start failed";
+  const bool logged = ServeUntil([&] { return LogHas(failed); });
+  const bool enabledMidRun = Form->btnCount->Enabled();
+  ReleaseHeld();
+  ASSERT_TRUE(logged) << "the failure was not logged";
+  EXPECT_FALSE(enabledMidRun) << "the button came back while worker 2 was counting";
+  ASSERT_TRUE(ServeUntil([&] { return Form->btnCount->Enabled(); }));
+  EXPECT_EQ(LinesOf(*Form->memMsg).back(), u"Total Sum:10100");
+
+  RunOnce(u"7");
+  const auto lines = LinesOf(*Form->memMsg);
+  EXPECT_EQ(lines.back(), u"Total Sum:56") << "the next run, on a new worker 1";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), 1);
+}
+
 // Worker 1 fails while worker 2 is still counting, on real time.
 class MainFormFailingRunTest : public MainFormTest {
  protected:
@@ -487,27 +557,6 @@ class MainFormProgressTest : public MainFormTest {
   }
 
   RecordingApplication::Record FRecord;
-
- private:
-  // Ends the loop at the test's deadline.
-  class LoopDeadline : public TObject {
-   public:
-    explicit LoopDeadline(bool& APassed) : FPassed(APassed) {
-      FTimer.SetInterval(static_cast<std::uint32_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
-      FTimer.SetOnTimer(TNotifyEvent::Of<&LoopDeadline::Passed>(this));
-      FTimer.SetEnabled(true);
-    }
-
-   private:
-    void Passed(TObject* /*Sender*/) {
-      FPassed = true;
-      FTimer.SetEnabled(false);
-      Application->Terminate();
-    }
-    bool& FPassed;
-    TTimer FTimer;
-  };
 };
 
 // Worker 1 holds at its 50th step while worker 2 runs its 100: the ticks read 150 of 200 steps

@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "Win32Control.h"
 #include "Win32Form.h"
 #include "Win32TaskbarProgress.h"
+#include "Win32Timer.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -471,6 +473,51 @@ TEST_F(Win32BackendTest, AccessibleNameOutlivesTheLogsNewWindowAndEmptyGivesTheS
   EXPECT_EQ(unnamed.role, ROLE_SYSTEM_TEXT);
 }
 
+// COM's rule of identity: whichever interface of an object a client holds, asking it for IUnknown
+// gives the same pointer, and asking for another interface of the object gives one that keeps its
+// name. Forwarding every other interface to the system's object handed out that object instead.
+TEST_F(Win32BackendTest, NamedAccessibleObjectIsOneObjectThroughEachOfItsInterfaces) {
+  IAccessible* object = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(HandleOf(*Form->edtNum), static_cast<DWORD>(OBJID_CLIENT),
+                                       IID_IAccessible, reinterpret_cast<void**>(&object)),
+            S_OK);
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  const struct {
+    const char* name;
+    const IID& iid;
+  } interfaces[] = {{"IDispatch", IID_IDispatch},
+                    {"IAccessible", IID_IAccessible},
+                    {"IOleWindow", IID_IOleWindow},
+                    {"IEnumVARIANT", IID_IEnumVARIANT}};
+  int found = 0;
+  for (const auto& i : interfaces) {
+    IUnknown* other = nullptr;
+    if (object->QueryInterface(i.iid, reinterpret_cast<void**>(&other)) != S_OK) continue;
+    ++found;
+    IUnknown* otherIdentity = nullptr;
+    ASSERT_EQ(other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&otherIdentity)), S_OK);
+    EXPECT_EQ(otherIdentity, identity) << i.name;
+    IAccessible* back = nullptr;
+    ASSERT_EQ(other->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&back)), S_OK)
+        << i.name;
+    BSTR name = nullptr;
+    ASSERT_EQ(back->get_accName(self, &name), S_OK) << i.name;
+    EXPECT_EQ(FromWide(name, SysStringLen(name)), u"Number") << i.name;
+    SysFreeString(name);
+    back->Release();
+    otherIdentity->Release();
+    other->Release();
+  }
+  EXPECT_GT(found, 2) << "the object has only IDispatch and IAccessible";
+  identity->Release();
+  object->Release();
+}
+
 struct ClickCounter {
   int clicks = 0;
   void Clicked(TObject* /*Sender*/) { ++clicks; }
@@ -580,6 +627,40 @@ TEST_F(Win32BackendTest, TimerTicksFromAnyMessageLoop) {
   timer.SetOnTimer(TNotifyEvent::Of<&Ticks::OnTick>(&ticks));
   timer.SetEnabled(true);
   ASSERT_TRUE(PumpUntil([&ticks] { return ticks.count >= 3; }));
+}
+
+// A WM_TIMER may still be in the queue when its timer goes (KillTimer leaves it there). A new
+// timer made where the old one was must not take it for its own: timers were told apart by their
+// address.
+TEST_F(Win32BackendTest, AGoneTimersLastTickReachesNoOtherTimer) {
+  auto& app = dynamic_cast<ui::win32::Win32Application&>(FApp->Native());
+  HWND queueWindow = FindWindowExW(HWND_MESSAGE, nullptr, L"UiCallQueue", nullptr);
+  ASSERT_NE(queueWindow, nullptr);
+  alignas(ui::win32::Win32Timer) unsigned char place[sizeof(ui::win32::Win32Timer)];
+  int firstTicks = 0;
+  int secondTicks = 0;
+  auto* first = new (place) ui::win32::Win32Timer(app, [&firstTicks] { ++firstTicks; });
+  first->Start(1);
+  // The first timer's WM_TIMER, seen on its way to the window.
+  WPARAM firstId = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (firstId == 0 && std::chrono::steady_clock::now() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_TIMER && msg.hwnd == queueWindow) firstId = msg.wParam;
+      DispatchMessageW(&msg);
+    }
+  }
+  ASSERT_NE(firstId, 0u) << "the first timer never ticked";
+  ASSERT_GE(firstTicks, 1);
+  first->~Win32Timer();
+  auto* second = new (place) ui::win32::Win32Timer(app, [&secondTicks] { ++secondTicks; });
+  second->Start(60'000);
+  PostMessageW(queueWindow, WM_TIMER, firstId, 0);  // the first timer's, late
+  FApp->ProcessMessages();
+  EXPECT_EQ(secondTicks, 0);
+  second->~Win32Timer();
 }
 
 }  // namespace
