@@ -685,6 +685,21 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
         close_and_check(app, close_deadline)
 
 
+def paste_long_line(app, length):
+    """Pastes one line of length characters at the end of the log and reads the log back whole
+    through the clipboard: it must hold memMsg and that line. Returns the line."""
+    app.wait_text(LOG, lambda lines: True, "initial log")
+    line = "x" * length
+    app.paste_into(LOG, line)
+    # Read back through the clipboard: the window took the paste and still answers.
+    log = app.wait_text(LOG, lambda lines: line in lines, "the pasted line in the log")
+    if log != ["memMsg", line]:
+        raise Failure(f"log after the paste holds {len(log)} lines, expected memMsg and "
+                      "the pasted line")
+    note(f"[{app.tag}] {len(line)} characters on one line pasted into the log and read back")
+    return line
+
+
 def scenario_long_line_pasted(start, close_deadline=20.0):
     """One long line (a megabyte where the clipboard carries it) pasted into the log: the window
     must take it, still answer, and close. Wrapping such a line took minutes, and a close waits
@@ -693,24 +708,16 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
         if not app.CAN_PASTE:
             note(f"[{app.tag}] skipped: nothing on this session can offer the clipboard")
             return
-        app.wait_text(LOG, lambda lines: True, "initial log")
-        line = "x" * app.LONG_PASTE
-        app.paste_into(LOG, line)
-        # Read back through the clipboard: the window took the paste and still answers.
-        log = app.wait_text(LOG, lambda lines: line in lines, "the pasted line in the log")
-        if log != ["memMsg", line]:
-            raise Failure(f"log after the paste holds {len(log)} lines, expected memMsg and "
-                          "the pasted line")
-        note(f"[{app.tag}] {len(line)} characters on one line pasted into the log and read "
-             "back; closing")
+        paste_long_line(app, app.LONG_PASTE)
         close_and_check(app, close_deadline)
 
 
-def run_scenarios(open_session, make_program, on_session=None):
+def run_scenarios(open_session, make_program, on_session=None, more=()):
     """The scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
 
     open_session() gives the session's context manager; make_program(session, tag) starts the
-    program; on_session(session), if given, runs first (to report the session's set-up)."""
+    program; on_session(session), if given, runs first (to report the session's set-up); more
+    are scenarios of the caller's own, each called with start, after the shared ones."""
 
     def scenarios():
         with open_session() as session:
@@ -723,6 +730,8 @@ def run_scenarios(open_session, make_program, on_session=None):
             scenario_counts(start)
             scenario_close_during_long_run(start)
             scenario_long_line_pasted(start)
+            for scenario in more:
+                scenario(start)
 
     return report(scenarios)
 
