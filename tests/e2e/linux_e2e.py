@@ -63,7 +63,12 @@ def scenario_huge_line_pasted(start, close_deadline=30.0):
         app.paste_into(h.LOG, "x" * HUGE_LINE)
         h.close_and_check(app, close_deadline)
     with start("huge-line") as app:
-        h.paste_long_line(app, HUGE_LINE)
+        app.wait_text(h.LOG, lambda lines: True, "initial log")
+        line = "x" * HUGE_LINE
+        app.paste_into(h.LOG, line)
+        # Copied once: a slow copy of the whole line would be cleared away by the next try.
+        h.check_pasted_line(app.copy_text_once(h.LOG).splitlines(), line)
+        h.note(f"[{app.tag}] {HUGE_LINE} characters on one line pasted and read back")
         used, t0 = cpu_seconds(app.proc.pid), time.monotonic()
         # Waited out, not polled: the figure is the CPU time over a span of idleness.
         time.sleep(IDLE_SPAN)

@@ -555,13 +555,33 @@ class Program:
     def press_count(self):
         self.click(BUTTON)
 
-    def copy_text(self, control):
-        """Select all in a control and copy it; '' when the copy did not land."""
+    def _copy(self, control):
         self.s.conn.clear_clipboard()
         self.click(control)
         self.s.xdotool("key", *self.SELECT_ALL, "ctrl+c")
+
+    def copy_text(self, control):
+        """Select all in a control and copy it; '' when the copy did not land."""
+        self._copy(control)
         r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING", check=False)
         return r.stdout.decode(errors="replace") if r.returncode == 0 else ""
+
+    def copy_text_once(self, control, deadline=RUN_DEADLINE):
+        """Select all in a control and copy it, once, then wait for the copy to land: for a text
+        the program takes long to copy, which copy_text's next try would clear away again."""
+        self._copy(control)
+        end = time.monotonic() + deadline
+        # Until the program owns the clipboard: with no owner xclip fails at once.
+        while self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS",
+                         check=False).returncode != 0:
+            if self.proc.poll() is not None:
+                raise Failure(f"program exited ({self.proc.returncode}) while copying")
+            if time.monotonic() >= end:
+                raise Failure(f"the copy did not land within {deadline} s")
+            time.sleep(POLL_INTERVAL)
+        r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING",
+                       timeout=max(COMMAND_TIMEOUT, end - time.monotonic()))
+        return r.stdout.decode(errors="replace")
 
     def wait_text(self, control, done, what, deadline=RUN_DEADLINE):
         """Copy the control's text until done(lines) holds; the program runs on its own clock."""
@@ -685,19 +705,11 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
         close_and_check(app, close_deadline)
 
 
-def paste_long_line(app, length):
-    """Pastes one line of length characters at the end of the log and reads the log back whole
-    through the clipboard: it must hold memMsg and that line. Returns the line."""
-    app.wait_text(LOG, lambda lines: True, "initial log")
-    line = "x" * length
-    app.paste_into(LOG, line)
-    # Read back through the clipboard: the window took the paste and still answers.
-    log = app.wait_text(LOG, lambda lines: line in lines, "the pasted line in the log")
+def check_pasted_line(log, line):
+    """The log after one line was pasted at its end: memMsg and that line."""
     if log != ["memMsg", line]:
         raise Failure(f"log after the paste holds {len(log)} lines, expected memMsg and "
                       "the pasted line")
-    note(f"[{app.tag}] {len(line)} characters on one line pasted into the log and read back")
-    return line
 
 
 def scenario_long_line_pasted(start, close_deadline=20.0):
@@ -708,7 +720,14 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
         if not app.CAN_PASTE:
             note(f"[{app.tag}] skipped: nothing on this session can offer the clipboard")
             return
-        paste_long_line(app, app.LONG_PASTE)
+        app.wait_text(LOG, lambda lines: True, "initial log")
+        line = "x" * app.LONG_PASTE
+        app.paste_into(LOG, line)
+        # Read back through the clipboard: the window took the paste and still answers.
+        check_pasted_line(app.wait_text(LOG, lambda lines: line in lines,
+                                        "the pasted line in the log"), line)
+        note(f"[{app.tag}] {len(line)} characters on one line pasted into the log and read "
+             "back; closing")
         close_and_check(app, close_deadline)
 
 
