@@ -184,6 +184,10 @@ def parse_programs(specs):
     return programs
 
 
+def figure(value):
+    return f"{value:.3g}" if abs(value) < 1000 else f"{value:.0f}"
+
+
 def report(programs, sizes, results, runs):
     names = [name for name, _ in programs]
     print(f"\nMedians of {runs} rounds (range in brackets); the last columns divide each "
@@ -191,20 +195,20 @@ def report(programs, sizes, results, runs):
     width = max(len(m) for m in METRICS) + 2
     for size in sizes:
         print(f"\nOne line of {size:,} characters")
-        print("".ljust(width) + "".join(n.rjust(24) for n in names)
+        print("".ljust(width) + "".join(n.rjust(28) for n in names)
               + "".join(f"{n}/{names[0]}".rjust(14) for n in names[1:]))
         for metric in METRICS:
             values = [results[(name, size)][metric] for name in names]
             medians = [statistics.median(v) for v in values]
             print(metric.ljust(width)
-                  + "".join(f"{m:.3g} ({min(v):.3g}-{max(v):.3g})".rjust(24)
+                  + "".join(f"{figure(m)} ({figure(min(v))}-{figure(max(v))})".rjust(28)
                             for m, v in zip(medians, values))
-                  + "".join((f"{m / medians[0]:.3g}" if medians[0] else "-").rjust(14)
+                  + "".join((figure(m / medians[0]) if medians[0] else "-").rjust(14)
                             for m in medians[1:]))
         for metric, target in TARGETS.items():
             worst = {name: max(results[(name, size)][metric]) for name in names}
             print(f"  target: {metric} at most {target:g} in every round: " + "; ".join(
-                f"{name} {'met' if w <= target else 'NOT met'} (worst {w:.3g})"
+                f"{name} {'met' if w <= target else 'NOT met'} (worst {figure(w)})"
                 for name, w in worst.items()))
 
 
@@ -239,7 +243,7 @@ def main():
                             got = measure_after(session, pinger, argv, tag, size, args.idle)
                         else:
                             got = measure_during(session, argv, tag, size)
-                        h.note(f"[{tag}] " + ", ".join(f"{k} {v:.3g}" for k, v in got.items()))
+                        h.note(f"[{tag}] " + ", ".join(f"{k} {figure(v)}" for k, v in got.items()))
                         for metric, value in got.items():
                             results[(name, size)][metric].append(value)
             finally:
