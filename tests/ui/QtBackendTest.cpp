@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -20,9 +19,9 @@
 
 namespace {
 
-// Longer than the line whose layout is kept, with break opportunities, so that Qt's layout
-// beside the memo's may still wrap it at words while the memo does not yet.
-const QString kLongLine = QStringLiteral("word ").repeated(ui::qt::QtMemoLayout::kKeptLine / 4);
+// Long enough for its layout to be kept. With break opportunities: the plain editor gets the
+// memo's wrapping only after each step and meanwhile wraps it at words, quick only with breaks.
+const QString kVeryLongLine = QStringLiteral("word ").repeated(ui::qt::QtMemoLayout::kKeptLine / 4);
 
 QPointF CaretInBlock(const QPlainTextEdit& AEdit) {
   const QTextCursor cursor = AEdit.textCursor();
@@ -106,7 +105,7 @@ class QtMemoLayoutTest : public testing::Test {
 };
 
 TEST_F(QtMemoLayoutTest, EditsLeaveTheSameGeometryAsQtsOwnLayout) {
-  const int half = static_cast<int>(kLongLine.size() / 2);
+  const int half = static_cast<int>(kVeryLongLine.size() / 2);
   Run({
       {"typed within a line",
        [](QTextCursor& c) {
@@ -116,7 +115,7 @@ TEST_F(QtMemoLayoutTest, EditsLeaveTheSameGeometryAsQtsOwnLayout) {
       {"long line pasted at the end",
        [](QTextCursor& c) {
          c.movePosition(QTextCursor::End);
-         c.insertText(kLongLine);
+         c.insertText(kVeryLongLine);
        }},
       {"typed within the long line",
        [&](QTextCursor& c) {
@@ -145,7 +144,7 @@ TEST_F(QtMemoLayoutTest, EditsLeaveTheSameGeometryAsQtsOwnLayout) {
        [](QTextCursor& c) {
          MoveTo(c, 0);
          c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-         c.insertText(kLongLine);
+         c.insertText(kVeryLongLine);
        }},
       {"everything deleted",
        [](QTextCursor& c) {
