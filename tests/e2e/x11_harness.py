@@ -555,13 +555,33 @@ class Program:
     def press_count(self):
         self.click(BUTTON)
 
-    def copy_text(self, control):
-        """Select all in a control and copy it; '' when the copy did not land."""
+    def _copy(self, control):
         self.s.conn.clear_clipboard()
         self.click(control)
         self.s.xdotool("key", *self.SELECT_ALL, "ctrl+c")
+
+    def copy_text(self, control):
+        """Select all in a control and copy it; '' when the copy did not land."""
+        self._copy(control)
         r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING", check=False)
         return r.stdout.decode(errors="replace") if r.returncode == 0 else ""
+
+    def copy_text_once(self, control, deadline=RUN_DEADLINE):
+        """Select all in a control and copy it, once, then wait for the copy to land: for a text
+        the program takes long to copy, which copy_text's next try would clear away again."""
+        self._copy(control)
+        end = time.monotonic() + deadline
+        # Until the program owns the clipboard: with no owner xclip fails at once.
+        while self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS",
+                         check=False).returncode != 0:
+            if self.proc.poll() is not None:
+                raise Failure(f"program exited ({self.proc.returncode}) while copying")
+            if time.monotonic() >= end:
+                raise Failure(f"the copy did not land within {deadline} s")
+            time.sleep(POLL_INTERVAL)
+        r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING",
+                       timeout=max(COMMAND_TIMEOUT, end - time.monotonic()))
+        return r.stdout.decode(errors="replace")
 
     def wait_text(self, control, done, what, deadline=RUN_DEADLINE):
         """Copy the control's text until done(lines) holds; the program runs on its own clock."""
@@ -685,6 +705,13 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
         close_and_check(app, close_deadline)
 
 
+def check_pasted_line(log, line):
+    """The log after one line was pasted at its end: memMsg and that line."""
+    if log != ["memMsg", line]:
+        raise Failure(f"log after the paste holds {len(log)} lines, expected memMsg and "
+                      "the pasted line")
+
+
 def scenario_long_line_pasted(start, close_deadline=20.0):
     """One long line (a megabyte where the clipboard carries it) pasted into the log: the window
     must take it, still answer, and close. Wrapping such a line took minutes, and a close waits
@@ -697,20 +724,19 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
         line = "x" * app.LONG_PASTE
         app.paste_into(LOG, line)
         # Read back through the clipboard: the window took the paste and still answers.
-        log = app.wait_text(LOG, lambda lines: line in lines, "the pasted line in the log")
-        if log != ["memMsg", line]:
-            raise Failure(f"log after the paste holds {len(log)} lines, expected memMsg and "
-                          "the pasted line")
+        check_pasted_line(app.wait_text(LOG, lambda lines: line in lines,
+                                        "the pasted line in the log"), line)
         note(f"[{app.tag}] {len(line)} characters on one line pasted into the log and read "
              "back; closing")
         close_and_check(app, close_deadline)
 
 
-def run_scenarios(open_session, make_program, on_session=None):
+def run_scenarios(open_session, make_program, on_session=None, more=()):
     """The scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
 
     open_session() gives the session's context manager; make_program(session, tag) starts the
-    program; on_session(session), if given, runs first (to report the session's set-up)."""
+    program; on_session(session), if given, runs first (to report the session's set-up); more
+    are scenarios of the caller's own, each called with start, after the shared ones."""
 
     def scenarios():
         with open_session() as session:
@@ -723,6 +749,8 @@ def run_scenarios(open_session, make_program, on_session=None):
             scenario_counts(start)
             scenario_close_during_long_run(start)
             scenario_long_line_pasted(start)
+            for scenario in more:
+                scenario(start)
 
     return report(scenarios)
 

@@ -1,11 +1,12 @@
-"""The few Xlib calls and event layouts that the end-to-end harness and the start-up benchmark
-make through ctypes, declared once: no command-line tool here sends a window manager's close,
+"""The few Xlib calls and event layouts that the end-to-end harness and the benchmarks make
+through ctypes, declared once: no command-line tool here sends a window manager's close or ping,
 clears the clipboard or watches windows appear and be drawn on."""
 
 import ctypes
 import ctypes.util
 
 CREATE_NOTIFY, MAP_NOTIFY, CONFIGURE_NOTIFY, CLIENT_MESSAGE = 16, 19, 22, 33
+STRUCTURE_NOTIFY_MASK = 1 << 17
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
 
@@ -110,15 +111,22 @@ def x11():
     return x
 
 
-def request_close(x, display, window):
-    """A window manager's close of window (WM_DELETE_WINDOW); False when it could not be sent."""
+def send_protocol(x, display, window, protocol, *data):
+    """A window manager's WM_PROTOCOLS message to window: the protocol's atom (a name), then data
+    (the first is a timestamp, 0 for CurrentTime). False when it could not be sent."""
     ev = Event()
     ev.xclient.type = CLIENT_MESSAGE
     ev.xclient.window = window
     ev.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
     ev.xclient.format = 32
-    ev.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    ev.xclient.data[1] = 0  # CurrentTime
+    ev.xclient.data[0] = x.XInternAtom(display, protocol.encode(), 0)
+    for i, value in enumerate(data, 1):
+        ev.xclient.data[i] = value
     sent = x.XSendEvent(display, window, 0, 0, ctypes.byref(ev)) != 0
     x.XSync(display, 0)
     return sent
+
+
+def request_close(x, display, window):
+    """A window manager's close of window (WM_DELETE_WINDOW); False when it could not be sent."""
+    return send_protocol(x, display, window, "WM_DELETE_WINDOW", 0)

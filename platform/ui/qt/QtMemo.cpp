@@ -12,11 +12,18 @@
 #include <string>
 
 #include "QtConvert.h"
+#include "QtMemoLayout.h"
 
 namespace ui::qt {
 
 QtMemo::QtMemo(QWidget* AParent) : QtControl(new QPlainTextEdit(AParent)) {
   QPlainTextEdit* e = editor();
+  // Set up as the editor sets up its own document, with the memo's layout; the editor owns it.
+  auto* doc = new QTextDocument(e);
+  doc->setDocumentLayout(new QtMemoLayout(doc));
+  doc->setDefaultFont(e->font());
+  e->setDocument(doc);
+  doc->documentLayout()->setPaintDevice(e->viewport());
   e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   SetScrollBars(ui::ScrollBars::None);
   // Tab moves on to the next control, as in a dialog, instead of typing a tab.

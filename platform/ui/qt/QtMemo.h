@@ -13,6 +13,9 @@ namespace ui::qt {
 // a line longer than kLongLine is in the document, lines wrap anywhere at the edge instead of
 // at words (linear); once no such line is left they wrap at words again. The document reports a
 // change before it lays the text out, so every way in (typing, paste, drop, undo) is covered.
+// Each layout of a line then costs Qt time in proportion to it, about 0.2 s a million
+// characters. The memo's document layout (QtMemoLayout) lays a changed line out once and keeps
+// the layout of a very long line, so the caret's blink and each paint do not analyse it again.
 //
 // Chinese text: the log's font (Tahoma, or what the system has for it) has no Chinese glyphs,
 // and drawing each such line looked up a fallback font. The first line with such text that is

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""One long line pasted into the log of the real window: the paste's stall, the idle program
+afterwards and how fast a close ends it, side by side for builds of the program.
+
+  bench/paste/bench_paste.py [-n RUNS] [--sizes N,N...] [--idle SECONDS] [[NAME=]PROGRAM ...]
+
+Each PROGRAM (default build/release/src/twincount; NAME= labels it, say old=... new=...) runs on
+one private Xvfb with openbox, driven as linux_e2e drives it, started afresh for every
+measurement. For each size (default 1000000 and 10000000) one line of that many "x" goes on the
+clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in the log.
+
+The window's answer is the round trip of a window manager's ping (_NET_WM_PING), which Qt answers
+from the GUI thread's event loop: the answer comes only once the program handles events again.
+
+- paste stall: pings sent one after the other from the moment the key is pressed; the longest
+  round trip, over the pings until a slow one (50 ms or more) is followed by a quick one, or
+  until they have been quick for half a second.
+- idle: then, over SECONDS (default 5), the CPU time of the process over the wall time, and a
+  ping every 100 ms: the median and the longest round trip. Memory: resident size then, less
+  the resident size before the paste.
+- close after: WM_DELETE_WINDOW after that idle span, to the process's exit.
+- close during: in a start of its own, WM_DELETE_WINDOW sent right after the key. It is handled
+  after the key, so this is the longest a close during the paste waits.
+
+RUNS rounds (default 5), each measuring every program, size and kind once in a fresh random
+order, after one start and close of each program that is not counted. Reported: medians over
+the rounds, their range, each program's median over the first program's, and the targets:
+idle CPU under 5 %, every idle answer within 100 ms, each close ending the program within 1 s.
+
+Needs Xvfb, openbox, xdotool, xclip and xwininfo, as linux_e2e does.
+"""
+
+import argparse
+import ctypes
+import os
+import random
+import select
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "bench", "startup"))
+import x11_harness as h  # noqa: E402
+import xlib  # noqa: E402
+from bench_startup import cpu_ms, rss_kib  # noqa: E402
+
+SLOW = 0.05  # a round trip this long or longer: the window was busy
+QUIET = 0.5  # quick answers this long after the key, and none slow: the paste is over
+PASTE_DEADLINE = 120.0
+PING_DEADLINE = 120.0
+IDLE_PING_INTERVAL = 0.1
+CLOSE_DEADLINE = 60.0
+
+TARGET_CPU = 5.0  # %
+TARGET_ANSWER = 0.1  # s
+TARGET_CLOSE = 1.0  # s
+
+
+class Pinger:
+    """A connection of its own that pings a window as a window manager does and waits for the
+    answer, which the window sends to the root window."""
+
+    def __init__(self, display):
+        self._x = xlib.x11()
+        self._dpy = self._x.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise h.Failure(f"cannot open display {display}")
+        self._ping = self._x.XInternAtom(self._dpy, b"_NET_WM_PING", 0)
+        root = self._x.XDefaultRootWindow(self._dpy)
+        self._x.XSelectInput(self._dpy, root, xlib.STRUCTURE_NOTIFY_MASK)
+        self._x.XSync(self._dpy, 0)
+        self._serial = 0
+
+    def close(self):
+        if self._dpy:
+            self._x.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+    def round_trip(self, window):
+        """Seconds from sending a ping to its answer; Failure past PING_DEADLINE."""
+        self._serial += 1
+        t0 = time.monotonic()
+        # The serial stands in the timestamp's place; the answer carries it back unchanged.
+        if not xlib.send_protocol(self._x, self._dpy, window, "_NET_WM_PING", self._serial,
+                                  window):
+            raise h.Failure("XSendEvent(_NET_WM_PING) failed")
+        fd = self._x.XConnectionNumber(self._dpy)
+        ev = xlib.Event()
+        while True:
+            while self._x.XPending(self._dpy):
+                self._x.XNextEvent(self._dpy, ctypes.byref(ev))
+                if (ev.type == xlib.CLIENT_MESSAGE and ev.xclient.data[0] == self._ping
+                        and ev.xclient.data[1] == self._serial):
+                    return time.monotonic() - t0
+            left = t0 + PING_DEADLINE - time.monotonic()
+            if left <= 0:
+                raise h.Failure(f"no answer to a ping within {PING_DEADLINE:.0f} s")
+            select.select([fd], [], [], left)
+
+
+def paste(app, line):
+    h.set_clipboard(app.s, line)
+    app.click(h.LOG)
+    app.s.xdotool("key", "ctrl+End", "ctrl+v")
+
+
+def paste_stall(pinger, app):
+    """The longest round trip from the key on, until the paste is over (see the module's text)."""
+    t0 = time.monotonic()
+    longest, slow_seen, quick_since = 0.0, False, t0
+    while time.monotonic() - t0 < PASTE_DEADLINE:
+        rt = pinger.round_trip(app.window)
+        longest = max(longest, rt)
+        if rt >= SLOW:
+            slow_seen, quick_since = True, time.monotonic()
+        elif slow_seen or time.monotonic() - quick_since >= QUIET:
+            return longest
+    raise h.Failure(f"the window did not settle within {PASTE_DEADLINE:.0f} s of the paste")
+
+
+def idle(pinger, app, seconds):
+    """(CPU %, median answer, longest answer) over seconds."""
+    pid = app.proc.pid
+    c0, t0 = cpu_ms(pid), time.monotonic()
+    answers = []
+    while time.monotonic() - t0 < seconds:
+        answers.append(pinger.round_trip(app.window))
+        time.sleep(IDLE_PING_INTERVAL)
+    cpu = (cpu_ms(pid) - c0) / 10 / (time.monotonic() - t0)
+    return cpu, statistics.median(answers), max(answers)
+
+
+def measure_after(session, pinger, argv, tag, size, idle_seconds):
+    with h.Program(session, argv, tag) as app:
+        app.wait_text(h.LOG, lambda lines: True, "initial log")
+        before = rss_kib(app.proc.pid)
+        paste(app, "x" * size)
+        stall = paste_stall(pinger, app)
+        cpu, median, longest = idle(pinger, app, idle_seconds)
+        added = (rss_kib(app.proc.pid) - before) / 1024
+        # The document alone holds two bytes a character: less means the paste never landed.
+        if added * 2**20 < 2 * size:
+            raise h.Failure(f"[{tag}] resident memory grew by {added:.0f} MiB only: the paste "
+                            "did not reach the log")
+        app.close()
+        _, close = app.wait_exit(CLOSE_DEADLINE)
+    return {"paste stall (s)": stall, "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
+            "idle answer, longest (ms)": longest * 1e3, "memory added (MiB)": added,
+            "close after (s)": close}
+
+
+def measure_during(session, argv, tag, size):
+    with h.Program(session, argv, tag) as app:
+        app.wait_text(h.LOG, lambda lines: True, "initial log")
+        paste(app, "x" * size)
+        app.close()
+        _, close = app.wait_exit(CLOSE_DEADLINE)
+    return {"close during (s)": close}
+
+
+METRICS = ("paste stall (s)", "idle CPU (%)", "idle answer, median (ms)",
+           "idle answer, longest (ms)", "memory added (MiB)", "close after (s)",
+           "close during (s)")
+
+TARGETS = {"idle CPU (%)": TARGET_CPU, "idle answer, longest (ms)": TARGET_ANSWER * 1e3,
+           "close after (s)": TARGET_CLOSE, "close during (s)": TARGET_CLOSE}
+
+
+def parse_programs(specs):
+    programs = []
+    for i, spec in enumerate(specs or [os.path.join(SOURCE, "build", "release", "src",
+                                                    "twincount")]):
+        name, sep, path = spec.partition("=")
+        if not sep:
+            name, path = (f"program {i + 1}" if specs and len(specs) > 1 else "program"), spec
+        if h.not_a_program(path):
+            raise h.Failure(f"build it first: {path}")
+        programs.append((name, [os.path.abspath(path)]))
+    return programs
+
+
+def figure(value):
+    return f"{value:.3g}" if abs(value) < 1000 else f"{value:.0f}"
+
+
+def report(programs, sizes, results, runs):
+    names = [name for name, _ in programs]
+    print(f"\nMedians of {runs} rounds (range in brackets); the last columns divide each "
+          f"program's median by the first program's ({names[0]}).")
+    width = max(len(m) for m in METRICS) + 2
+    for size in sizes:
+        print(f"\nOne line of {size:,} characters")
+        print("".ljust(width) + "".join(n.rjust(28) for n in names)
+              + "".join(f"{n}/{names[0]}".rjust(14) for n in names[1:]))
+        for metric in METRICS:
+            values = [results[(name, size)][metric] for name in names]
+            medians = [statistics.median(v) for v in values]
+            print(metric.ljust(width)
+                  + "".join(f"{figure(m)} ({figure(min(v))}-{figure(max(v))})".rjust(28)
+                            for m, v in zip(medians, values))
+                  + "".join((figure(m / medians[0]) if medians[0] else "-").rjust(14)
+                            for m in medians[1:]))
+        for metric, target in TARGETS.items():
+            worst = {name: max(results[(name, size)][metric]) for name in names}
+            print(f"  target: {metric} at most {target:g} in every round: " + "; ".join(
+                f"{name} {'met' if w <= target else 'NOT met'} (worst {figure(w)})"
+                for name, w in worst.items()))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("-n", "--runs", type=int, default=5)
+    parser.add_argument("--sizes", default="1000000,10000000")
+    parser.add_argument("--idle", type=float, default=5.0)
+    parser.add_argument("programs", nargs="*", metavar="[NAME=]PROGRAM")
+    args = parser.parse_args()
+    missing = h.missing_tools(("Xvfb", "openbox", "xdotool", "xclip", "xwininfo"))
+    if missing:
+        return h.skip_for(missing)
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    def run():
+        programs = parse_programs(args.programs)
+        results = {(name, size): {m: [] for m in METRICS} for name, _ in programs for size in sizes}
+        with h.XSession("openbox") as session:
+            pinger = Pinger(session.display)
+            try:
+                for name, argv in programs:  # not counted: caches warmed, as on a used desktop
+                    with h.Program(session, argv, f"{name} warm-up") as app:
+                        app.close()
+                        app.wait_exit(CLOSE_DEADLINE)
+                for round_no in range(1, args.runs + 1):
+                    jobs = [(p, s, k) for p in programs for s in sizes for k in ("after", "during")]
+                    random.shuffle(jobs)
+                    for (name, argv), size, kind in jobs:
+                        tag = f"{name} {size} {kind} {round_no}"
+                        if kind == "after":
+                            got = measure_after(session, pinger, argv, tag, size, args.idle)
+                        else:
+                            got = measure_during(session, argv, tag, size)
+                        h.note(f"[{tag}] " + ", ".join(f"{k} {figure(v)}" for k, v in got.items()))
+                        for metric, value in got.items():
+                            results[(name, size)][metric].append(value)
+            finally:
+                pinger.close()
+        report(programs, sizes, results, args.runs)
+
+    try:
+        run()
+    except h.Failure as e:
+        h.note(f"FAIL: {e}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    h.exit_on_signals()
+    sys.exit(main())
