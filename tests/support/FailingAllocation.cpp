@@ -13,7 +13,8 @@ void* Allocate(std::size_t ASize) noexcept {
     TheCountdown = -1;
     return nullptr;
   }
-  return std::malloc(ASize == 0 ? 1 : ASize);
+  // The global operator new itself: there is nothing lower to build it on.
+  return std::malloc(ASize == 0 ? 1 : ASize);  // NOLINT(cppcoreguidelines-no-malloc)
 }
 
 }  // namespace
@@ -42,13 +43,13 @@ void* operator new(std::size_t ASize, const std::nothrow_t& /*ATag*/) noexcept {
 }
 
 void operator delete(void* ABlock) noexcept {
-  std::free(ABlock);
+  std::free(ABlock);  // NOLINT(cppcoreguidelines-no-malloc): operator new's malloc
 }
 
 void operator delete(void* ABlock, std::size_t /*ASize*/) noexcept {
-  std::free(ABlock);
+  std::free(ABlock);  // NOLINT(cppcoreguidelines-no-malloc): operator new's malloc
 }
 
 void operator delete(void* ABlock, const std::nothrow_t& /*ATag*/) noexcept {
-  std::free(ABlock);
+  std::free(ABlock);  // NOLINT(cppcoreguidelines-no-malloc): operator new's malloc
 }
