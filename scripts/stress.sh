@@ -36,7 +36,8 @@ python3 tests/e2e/close_stress.py --closes "$closes" "${seed[@]}" build/debug/sr
 echo "== Windows (win32, under Wine)"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)" --target form_stress twincount
-bash scripts/wine-tests.sh build/win32 \
-  wine build/win32/tests/stress/form_stress.exe "${wine_form[@]}" "${seed[@]}"
+# Through the runner the suites use, which fails on a fault Wine reports.
+bash scripts/wine-tests.sh build/win32 bash scripts/wine-env.sh emulate build/win32 \
+  build/win32/tests/stress/form_stress.exe "${wine_form[@]}" "${seed[@]}"
 python3 tests/e2e/close_stress.py --wine --closes "$wine_closes" "${seed[@]}" \
   build/win32/src/TwinCount.exe
