@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the Linux program (release preset, cpack -G DEB) into dist/ and
-# checks it: lintian (no errors, no warnings), appstreamcli on its metainfo, desktop-file-validate
-# on its desktop entry.
+# Builds the Debian package of the Linux program into dist/: the app preset's program (into
+# build/deb) with Debian's hardening flags, cpack -G DEB, then dpkg-deb packs it with xz. Checks
+# it: lintian (no errors, no warnings, no hardening tag even at info level), appstreamcli on its
+# metainfo, desktop-file-validate on its desktop entry, and that it names no home or address but
+# the project's (packaging/upstream.conf) and its maintainer's. The same checks run first on a
+# package built with the test values of tests/packaging/upstream.conf, each of which must be in
+# its places.
+#
+# The maintainer is the project's contact; where packaging/upstream.conf names none, the person
+# who builds the package, as Debian's own tools take them: DEBFULLNAME and DEBEMAIL (DEBEMAIL may
+# be "Name <address>" itself), else git's user.name and user.email. Without either it stops and
+# says what to set.
 #
 # With --test it then installs the package into a fresh minimal Debian 12 root (mmdebstrap, the
 # host's package source; the root is cached in build/pkg-deb), runs the end-to-end scenario on the
@@ -23,46 +32,170 @@ umask 022  # the staged tree's modes become the package's
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
 source scripts/packages.sh
-# The release preset configures the suites and benchmarks too, so their libraries are needed.
-bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
   "${PACKAGE_DEB_PACKAGES[@]}"
 
-echo "== Debian package"
-cmake --preset release >/dev/null
-cmake --build --preset release
-out=build/release/deb
-rm -rf "$out"
-cpack --config build/release/CPackConfig.cmake -B "$out" >/dev/null
-debs=("$out"/*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-  echo "FAIL: cpack made ${debs[*]}" >&2
-  exit 1
+setting=packaging/upstream.conf
+test_setting=tests/packaging/upstream.conf
+# upstream SETTING KEY: one value of a file of the project's home and contact.
+upstream() { cmake -D TWINCOUNT_UPSTREAM_FILE="$1" -D KEY="$2" -P cmake/Upstream.cmake; }
+
+# Who builds the package: sets builder to "Name <address>" (empty when nothing says) and
+# builder_from to where that came from.
+find_builder() {
+  local name=${DEBFULLNAME:-} email=${DEBEMAIL:-}
+  if [[ $email =~ ^(.*[^[:space:]])[[:space:]]*\<(.+)\>$ ]]; then
+    name=${name:-${BASH_REMATCH[1]}}
+    email=${BASH_REMATCH[2]}
+  fi
+  if [ -n "$email" ]; then
+    builder_from="DEBFULLNAME and DEBEMAIL"
+    [ -n "$name" ] || fail "DEBEMAIL ($email) has no name: set DEBFULLNAME too"
+  else
+    builder_from="git's user.name and user.email"
+    name=$(git config user.name 2>/dev/null || true)
+    email=$(git config user.email 2>/dev/null || true)
+  fi
+  builder=""
+  if [ -n "$name" ] && [ -n "$email" ]; then
+    builder="$name <$email>"
+  fi
+}
+find_builder
+if [ -z "$(upstream "$setting" contact)" ]; then
+  [ -n "$builder" ] || fail "the package needs a maintainer: $setting names no contact, and \
+neither DEBFULLNAME and DEBEMAIL nor git's user.name and user.email say who builds it. Set \
+DEBFULLNAME and DEBEMAIL to your name and address (or the project's contact in $setting)."
+  echo "maintainer: $builder (who builds it: $builder_from)"
+  case ${builder##*@} in
+    *.example\> | *.invalid\> | *.test\> | *.localhost\> | example.com\> | example.net\> | example.org\>)
+      echo "note: that address is at a domain reserved for examples and tests: no one can write to it" ;;
+  esac
 fi
-deb=${debs[0]}
+
+# Debian's hardening, as dpkg-buildflags gives it to a package build: stack protector,
+# _FORTIFY_SOURCE, format checks, RELRO with immediate binding, PIE. The optimisation level is the
+# preset's, and the package carries no debug information.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+
+# make_deb SETTING OUT: the package with SETTING's home and contact, into the folder OUT (made
+# anew); sets deb to its path.
+make_deb() {
+  local build=build/deb debs
+  cmake --preset app -B "$build" -DTWINCOUNT_UPSTREAM_FILE="$PWD/$1" \
+    -DTWINCOUNT_DEB_MAINTAINER="$builder" -DCMAKE_CXX_FLAGS="$cxxflags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+  cmake --build "$build" -j "${JOBS:-6}"
+  rm -rf "$2"
+  cpack --config "$build/CPackConfig.cmake" -B "$2/cpack" >/dev/null
+  debs=("$2"/cpack/*.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made ${debs[*]}"
+  fi
+  # CPack (3.25) gzips the control member: dpkg-deb packs the same tree again, both members
+  # xz-compressed as in Debian's own packages.
+  deb=$2/$(basename "${debs[0]}")
+  dpkg-deb --raw-extract "${debs[0]}" "$2/tree"
+  dpkg-deb --root-owner-group -Zxz --build "$2/tree" "$deb" >/dev/null
+  rm -rf "$2/cpack" "$2/tree"
+}
+
+# Web and mail addresses, as they stand in text or among a binary's bytes.
+address_regex='[A-Za-z][A-Za-z0-9+.-]*://[^][[:space:]<>"'\''()\\]+|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+'
+# References that are names rather than places: the copyright format's, and SVG's namespace.
+references=(https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+  http://www.w3.org/2000/svg)
+
+# check_names DEB STAGED SETTING: every place that names the project's home or contact carries
+# SETTING's value, and has none where SETTING has none; the Maintainer and the changelog's
+# signature name the maintainer; no other address is anywhere in the package (STAGED is its
+# unpacked tree).
+check_names() {
+  local deb=$1 staged=$2 home repository screenshot contact maintainer doc metainfo
+  home=$(upstream "$3" home)
+  repository=$(upstream "$3" repository)
+  screenshot=$(upstream "$3" screenshot)
+  contact=$(upstream "$3" contact)
+  maintainer=${contact:-$builder}
+  doc=$staged/usr/share/doc/twincount
+  metainfo=$staged/usr/share/metainfo/twincount.metainfo.xml
+  local -a places=(
+    "Homepage|$(dpkg-deb -f "$deb" Homepage)|$home"
+    "Maintainer|$(dpkg-deb -f "$deb" Maintainer)|$maintainer"
+    "copyright Upstream-Contact|$(sed -n 's/^Upstream-Contact: //p' "$doc/copyright")|$contact"
+    "copyright Source|$(sed -n 's/^Source: //p' "$doc/copyright")|$repository"
+    "changelog signature|$(zcat "$doc/changelog.Debian.gz" | sed -n 's/^ -- \(.*>\)  .*/\1/p')|$maintainer"
+    "metainfo homepage|$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' "$metainfo")|$home"
+    "metainfo screenshot|$(sed -n 's|^ *<image>\(.*\)</image>$|\1|p' "$metainfo")|$screenshot")
+  local place what got want
+  for place in "${places[@]}"; do
+    IFS='|' read -r what got want <<<"$place"
+    [ "$got" = "$want" ] || fail "$deb: $what is '$got', expected '$want' ($3)"
+  done
+
+  local allowed=("${references[@]}" "$home" "$repository" "$screenshot")
+  [[ $maintainer =~ \<(.*)\>$ ]] && allowed+=("${BASH_REMATCH[1]}")
+  local found stray=()
+  while IFS= read -r found; do
+    printf '%s\n' "${allowed[@]}" | grep -qxF -- "$found" || stray+=("$found")
+  done < <( { dpkg-deb -f "$deb"
+              find "$staged" -type f -name '*.gz' -exec zcat {} +
+              find "$staged" -type f ! -name '*.gz' -exec cat {} + ; } |
+            grep -aoE "$address_regex" | sort -u)
+  [ ${#stray[@]} -eq 0 ] || fail "$deb names what is not the project's: ${stray[*]}"
+  echo "names: only the project's home and contact ($3) and the maintainer's address"
+}
+
+# check_deb DEB SETTING: the validators, then check_names.
+check_deb() {
+  local deb=$1 log staged
+  echo "== lintian $deb"
+  log=$(mktemp)
+  lintian --fail-on error,warning --display-info "$deb" >"$log" 2>&1 ||
+    { cat "$log" >&2; rm -f "$log"; fail "lintian"; }
+  grep -v 'running with root privileges' "$log" || true
+  if grep -q '^[EWIPX]: twincount[^:]*: hardening-' "$log"; then
+    rm -f "$log"
+    fail "lintian finds the program not hardened as Debian builds it"
+  fi
+  rm -f "$log"
+  echo "lintian: no errors, no warnings, no hardening tags"
+
+  staged=$(mktemp -d)
+  # shellcheck disable=SC2064  # the folder is this call's
+  trap "rm -rf '$staged'" EXIT
+  dpkg-deb -x "$deb" "$staged"
+  echo "== appstreamcli validate"
+  appstreamcli validate --no-net "$staged/usr/share/metainfo/twincount.metainfo.xml"
+  echo "== desktop-file-validate"
+  desktop-file-validate "$staged/usr/share/applications/twincount.desktop"
+  echo "desktop entry valid"
+  check_names "$deb" "$staged" "$2"
+  rm -rf "$staged"
+  trap - EXIT
+}
+
+# With the test values first, so that the build's last configuration is the real one.
+echo "== Debian package with the test values of $test_setting"
+make_deb "$test_setting" build/deb-upstream-test
+check_deb "$deb" "$test_setting"
+
+echo "== Debian package"
+make_deb "$setting" build/deb/package
 version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg-deb -f "$deb" Architecture)
 expected="twincount_${version}_${arch}.deb"
-[ "$(basename "$deb")" = "$expected" ] || { echo "FAIL: $deb is not named $expected" >&2; exit 1; }
+[ "$(basename "$deb")" = "$expected" ] || fail "$deb is not named $expected"
 mkdir -p dist
 cp "$deb" dist/
 deb="dist/$expected"
 echo "built $deb"
-
-echo "== lintian"
-lintian --fail-on error,warning --info "$deb"
-echo "lintian: no errors, no warnings"
-
-staged=$(mktemp -d)
-trap 'rm -rf "$staged"' EXIT
-dpkg-deb -x "$deb" "$staged"
-echo "== appstreamcli validate"
-appstreamcli validate --no-net "$staged/usr/share/metainfo/twincount.metainfo.xml"
-echo "== desktop-file-validate"
-desktop-file-validate "$staged/usr/share/applications/twincount.desktop"
-echo "desktop entry valid"
-rm -rf "$staged"
-trap - EXIT
+check_deb "$deb" "$setting"
 
 [ "$run_test" -eq 1 ] || exit 0
 
