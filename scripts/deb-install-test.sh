@@ -2,8 +2,11 @@
 # The install test of the Debian package, run by scripts/package-deb.sh --test (as root):
 #   deb-install-test.sh ROOT_TARBALL DEB E2E_DIR ROOT_DIR
 # Unpacks the Debian 12 root (which has the end-to-end scenario's tools and no Qt) into the empty
-# ROOT_DIR, installs DEB there with apt (its Depends bring Qt), runs E2E_DIR/linux_e2e.py on the
-# installed /usr/bin/twincount, purges the package and checks that none of its files is left.
+# ROOT_DIR and installs DEB there with apt twice, each time running E2E_DIR/linux_e2e.py on the
+# installed /usr/bin/twincount: first without Recommends (its Depends bring Qt, and no font for
+# the log's Chinese, which must then show as boxes), then, after a purge, with apt's defaults
+# (the Recommends bring a font: the Chinese must show as real glyphs). Then it purges the package
+# and checks that none of its files is left.
 # Runs in a private mount and PID namespace: its mounts and processes end with it, however it
 # ends. The caller removes ROOT_DIR.
 # shellcheck disable=SC2016  # the single-quoted ${...} are dpkg-query's own formats
@@ -54,8 +57,18 @@ installed_qt() {
 qt=$(installed_qt)
 [ -z "$qt" ] || fail "the fresh root has Qt already: $qt"
 
-echo "install: apt-get install ./$name"
+installed_packages() { in_root 60 dpkg-query -W -f '${db:Status-Status} ${Package}\n' |
+  awk '$1 == "installed" { print $2 }' | sort; }
+# run_e2e GLYPHS|BOXES: the scenario on the installed program, the log's Chinese drawn as said.
+run_e2e() {
+  echo "run: linux_e2e.py --chinese $1 /usr/bin/twincount"
+  # Its own network namespace: the root's X server cannot meet the host's over abstract sockets.
+  timeout --kill-after=10 300 unshare --net chroot "$root" "${root_env[@]}" \
+    python3 /tmp/e2e/linux_e2e.py --chinese "$1" /usr/bin/twincount
+}
+
 in_root 300 apt-get update -qq
+echo "install: apt-get install --no-install-recommends ./$name"
 # Without Recommends: the package's Depends alone must run the program.
 in_root 600 apt-get install -y -qq --no-install-recommends "/tmp/$name" >/dev/null
 [ "$(in_root 60 dpkg-query -W -f '${db:Status-Status}' twincount)" = installed ] ||
@@ -63,11 +76,16 @@ in_root 600 apt-get install -y -qq --no-install-recommends "/tmp/$name" >/dev/nu
 in_root 60 dpkg -L twincount > "$root/tmp/files"
 grep -qx /usr/bin/twincount "$root/tmp/files" || fail "the package has no /usr/bin/twincount"
 echo "installed: $(grep -c . "$root/tmp/files") paths; Qt brought in: $(installed_qt)"
+run_e2e boxes
 
-echo "run: linux_e2e.py /usr/bin/twincount"
-# Its own network namespace: the root's X server cannot meet the host's over abstract sockets.
-timeout --kill-after=10 300 unshare --net chroot "$root" "${root_env[@]}" \
-  python3 /tmp/e2e/linux_e2e.py /usr/bin/twincount
+echo "install: apt-get purge twincount, apt-get install ./$name (with Recommends)"
+in_root 300 apt-get purge -y -qq twincount >/dev/null
+installed_packages > "$root/tmp/before"
+in_root 600 apt-get install -y -qq "/tmp/$name" >/dev/null
+installed_packages > "$root/tmp/after"
+echo "brought in with twincount:" \
+  "$(comm -13 "$root/tmp/before" "$root/tmp/after" | grep -vx twincount | tr '\n' ' ')"
+run_e2e glyphs
 
 echo "purge: apt-get purge twincount"
 in_root 300 apt-get purge -y -qq twincount >/dev/null

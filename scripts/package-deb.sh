@@ -38,10 +38,8 @@ source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
   "${PACKAGE_DEB_PACKAGES[@]}"
 
-setting=packaging/upstream.conf
-test_setting=tests/packaging/upstream.conf
-# upstream SETTING KEY: one value of a file of the project's home and contact.
-upstream() { cmake -D TWINCOUNT_UPSTREAM_FILE="$1" -D KEY="$2" -P cmake/Upstream.cmake; }
+source scripts/upstream.sh
+setting=$UPSTREAM_SETTING
 
 # Who builds the package: sets builder to "Name <address>" (empty when nothing says) and
 # builder_from to where that came from.
@@ -71,8 +69,8 @@ neither DEBFULLNAME and DEBEMAIL nor git's user.name and user.email say who buil
 DEBFULLNAME and DEBEMAIL to your name and address (or the project's contact in $setting)."
   echo "maintainer: $builder (who builds it: $builder_from)"
   case ${builder##*@} in
-    *.example\> | *.invalid\> | *.test\> | *.localhost\> | example.com\> | example.net\> | example.org\>)
-      echo "note: that address is at a domain reserved for examples and tests: no one can write to it" ;;
+    *.example\> | *.invalid\> | *.test\> | *.localhost\> | example.[cno][oer][mgt]\>)
+      echo "note: that address is at a domain reserved for examples and tests: nobody reads it" ;;
   esac
 fi
 
@@ -105,8 +103,6 @@ make_deb() {
   rm -rf "$2/cpack" "$2/tree"
 }
 
-# Web and mail addresses, as they stand in text or among a binary's bytes.
-address_regex='[A-Za-z][A-Za-z0-9+.-]*://[^][[:space:]<>"'\''()\\]+|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+'
 # References that are names rather than places: the copyright format's, and SVG's namespace.
 references=(https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
   http://www.w3.org/2000/svg)
@@ -129,7 +125,8 @@ check_names() {
     "Maintainer|$(dpkg-deb -f "$deb" Maintainer)|$maintainer"
     "copyright Upstream-Contact|$(sed -n 's/^Upstream-Contact: //p' "$doc/copyright")|$contact"
     "copyright Source|$(sed -n 's/^Source: //p' "$doc/copyright")|$repository"
-    "changelog signature|$(zcat "$doc/changelog.Debian.gz" | sed -n 's/^ -- \(.*>\)  .*/\1/p')|$maintainer"
+    "changelog signature|$(zcat "$doc/changelog.Debian.gz" |
+      sed -n 's/^ -- \(.*>\)  .*/\1/p')|$maintainer"
     "metainfo homepage|$(sed -n 's|^ *<url type="homepage">\(.*\)</url>$|\1|p' "$metainfo")|$home"
     "metainfo screenshot|$(sed -n 's|^ *<image>\(.*\)</image>$|\1|p' "$metainfo")|$screenshot")
   local place what got want
@@ -145,8 +142,7 @@ check_names() {
     printf '%s\n' "${allowed[@]}" | grep -qxF -- "$found" || stray+=("$found")
   done < <( { dpkg-deb -f "$deb"
               find "$staged" -type f -name '*.gz' -exec zcat {} +
-              find "$staged" -type f ! -name '*.gz' -exec cat {} + ; } |
-            grep -aoE "$address_regex" | sort -u)
+              find "$staged" -type f ! -name '*.gz' -exec cat {} + ; } | addresses)
   [ ${#stray[@]} -eq 0 ] || fail "$deb names what is not the project's: ${stray[*]}"
   echo "names: only the project's home and contact ($3) and the maintainer's address"
 }
@@ -181,9 +177,9 @@ check_deb() {
 }
 
 # With the test values first, so that the build's last configuration is the real one.
-echo "== Debian package with the test values of $test_setting"
-make_deb "$test_setting" build/deb-upstream-test
-check_deb "$deb" "$test_setting"
+echo "== Debian package with the test values of $UPSTREAM_TEST_SETTING"
+make_deb "$UPSTREAM_TEST_SETTING" build/deb-upstream-test
+check_deb "$deb" "$UPSTREAM_TEST_SETTING"
 
 echo "== Debian package"
 make_deb "$setting" build/deb/package

@@ -22,19 +22,23 @@ build=build/win32
 stage=$build/package  # relative: wixl takes no absolute source paths
 test_dir=$build/package-test
 
-# make_msi VERSION EPOCH OUT: the .msi of the staged files as VERSION.
+source scripts/upstream.sh
+
+# make_msi VERSION EPOCH OUT [SETTING]: the .msi of the staged files as VERSION, with the home
+# of SETTING (default: the project's).
 make_msi() {
-  local version=$1 epoch=$2 out=$3 msi product_code package_code start end
+  local version=$1 epoch=$2 out=$3 msi product_code package_code start end home
+  home=$(upstream "${4:-$UPSTREAM_SETTING}" home)
   msi=$stage/$(basename "$out")
   # Both codes change with any of the inputs: a build is a new product, as WiX's Id="*" makes
   # it, but the same build gives the same bytes.
-  product_code=$(python3 packaging/windows/pack.py guid "product $version" \
+  product_code=$(python3 packaging/windows/pack.py guid "product $version${home:+ $home}" \
     packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
-  package_code=$(python3 packaging/windows/pack.py guid "package $version" \
+  package_code=$(python3 packaging/windows/pack.py guid "package $version${home:+ $home}" \
     packaging/windows/TwinCount.wxs "$stage/TwinCount.exe" "$stage/TwinCount.ico")
   start=$(date +%s)
   wixl -a x86 -D "Version=$version" -D "ProductCode=$product_code" \
-    -D "ExeFile=$stage/TwinCount.exe" -D "IconFile=$stage/TwinCount.ico" \
+    -D "ExeFile=$stage/TwinCount.exe" -D "IconFile=$stage/TwinCount.ico" -D "Home=$home" \
     -o "$msi" packaging/windows/TwinCount.wxs
   end=$(date +%s)
   # wixl draws the package code at random and dates the package with its clock: both pinned
@@ -69,6 +73,33 @@ make_packages() {
     "$stage/TwinCount.exe" "$stage/README.txt"
   ls -l "dist/$msi_name" "dist/$zip_name"
   epoch_used=$epoch
+
+  echo "== the home in the installer"
+  mkdir -p "$test_dir"
+  make_msi "$version" "$epoch" "$test_dir/TwinCount-upstream-test.msi" "$UPSTREAM_TEST_SETTING"
+  check_names "$test_dir/TwinCount-upstream-test.msi" "$UPSTREAM_TEST_SETTING"
+  check_names "dist/$msi_name" "$UPSTREAM_SETTING"
+}
+
+# check_names MSI SETTING: the Add/Remove entry's about link is SETTING's home (none where it has
+# none), and no other web or mail address is in the installer's tables or the zip's README.txt.
+check_names() {
+  local msi=$1 home about table found stray=()
+  home=$(upstream "$2" home)
+  about=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ARPURLINFOABOUT\t//p')
+  if [ "$about" != "$home" ]; then
+    echo "FAIL: $msi: ARPURLINFOABOUT is '$about', expected '$home' ($2)" >&2
+    exit 1
+  fi
+  while IFS= read -r found; do
+    [ "$found" = "$home" ] || stray+=("$found")
+  done < <( { for table in $(msiinfo tables "$msi"); do msiinfo export "$msi" "$table"; done
+              cat "$stage/README.txt"; } | addresses)
+  if [ ${#stray[@]} -ne 0 ]; then
+    echo "FAIL: $msi names what is not the project's: ${stray[*]}" >&2
+    exit 1
+  fi
+  echo "$msi: about link '${about:-none}', no other address ($2)"
 }
 
 # A later version of the same package, for the test of major upgrades. Windows Installer

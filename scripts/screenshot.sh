@@ -43,29 +43,14 @@ mkdir -p "$(dirname "$out")"
 
 # The session, the read-back and the close are the end-to-end tests' own.
 read -r -d '' script <<'EOF' || true
-import collections
 import os
 import shutil
 import sys
-import time
 
 import x11_harness as h
 
 mode, scale, program, out = sys.argv[1:]
 scale = float(scale)
-
-
-def log_pixels(session, app):
-    """The log's text area as captured now, as RGB triples."""
-    width = app.client_size[0]
-    raw = session.run("import", "-window", str(app.window), "-depth", "8", "rgb:-").stdout
-    x, y, w, h_ = h.scaled_rect(h.LOG, scale)
-    # Inside the frame, left of the scroll bar.
-    inset, bar = h.scaled(2, scale), h.scaled(20, scale)
-    return [raw[i:i + 3]
-            for row in range(y + inset, y + h_ - inset)
-            for i in range((row * width + x + inset) * 3, (row * width + x + w - bar) * 3, 3)]
-
 
 if mode == "wine":
     import wine_e2e
@@ -86,21 +71,7 @@ try:
                                 "total")
             h.check_run(log[1:], 100)
 
-            # Reading the log back left it all selected: after the background, the selection's is
-            # the commonest colour there.
-            highlight = collections.Counter(log_pixels(session, app)).most_common(2)[1][0]
-            # Click below the text to drop the selection, and take the pointer off the window.
-            x, y, w, h_ = h.scaled_rect(h.LOG, scale)
-            ox, oy = app.origin
-            below = oy + y + h_ - h.scaled(20, scale)
-            session.xdotool("mousemove", str(ox + x + w // 2), str(below), "click", "1",
-                            "mousemove", "1000", "750")
-            # The program repaints on its own clock: look until the selection is gone.
-            end = time.monotonic() + h.RUN_DEADLINE
-            while highlight in log_pixels(session, app):
-                if time.monotonic() >= end:
-                    raise h.Failure(f"selection still shown after {h.RUN_DEADLINE} s")
-                time.sleep(h.POLL_INTERVAL)
+            h.drop_log_selection(app)
             tmp = session.log_path("screenshot.png")
             session.run("import", "-frame", "-window", str(app.window), tmp)
             shutil.move(tmp, out)

@@ -13,6 +13,9 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${T
   "${TIDY_PACKAGES[@]}"
 
 jobs=$(nproc)
+# The package tests' own maintainer, whoever runs them: an address at a domain reserved as
+# invalid, as nobody answers for a test build (scripts/package-deb.sh).
+export DEBFULLNAME="TwinCount package test" DEBEMAIL=package-test@twincount.invalid
 for preset in debug tsan asan clang; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

@@ -40,23 +40,7 @@ MEASURED = ("edtNum", "btnCount")
 # whole pixels at each size.
 TEXT_HEIGHT_SLACK = 0.25
 
-LINUX_TOOLS = ("Xvfb", "xdotool", "xclip", "xwininfo", "openbox", "import")
-
-
-class Screenshot:
-    """The client area as captured now: RGB triples by position."""
-
-    def __init__(self, session, app):
-        self.width, self.height = app.client_size
-        self.raw = session.run("import", "-window", str(app.window), "-depth", "8",
-                               "rgb:-").stdout
-        if len(self.raw) != self.width * self.height * 3:
-            raise h.Failure(f"screenshot of {len(self.raw)} bytes for a client area of "
-                            f"{self.width}x{self.height}")
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.raw[i:i + 3])
+LINUX_TOOLS = ("Xvfb", "xdotool", "xclip", "xwininfo", "openbox")
 
 
 # The form's face is flat; the faintest of the frames (a scroll bar's trough at 1.5x) is 4 levels
@@ -132,7 +116,7 @@ def wait_layout(session, app, scale):
     end = time.monotonic() + h.START_DEADLINE
     while True:
         try:
-            return check_layout(Screenshot(session, app), scale)
+            return check_layout(h.Screenshot(session, app), scale)
         except h.Failure as e:
             if time.monotonic() >= end:
                 raise h.Failure(f"at {scale:g}x: {e}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end test of the Linux program on a private X server, driven as a user would drive it.
 
-Usage: linux_e2e.py [--wm openbox|none] [--no-cjk-fonts] PROGRAM
+Usage: linux_e2e.py [--wm openbox|none] [--no-cjk-fonts] [--chinese glyphs|boxes] PROGRAM
 
 Starts Xvfb (and by default openbox), runs PROGRAM, types into the number box with real key
 events, presses Count, reads the log back through the clipboard and closes the window the way a
@@ -12,10 +12,15 @@ log. Exits 0 when every check passes, 1 on a failed check, 77 when a needed tool
 With --no-cjk-fonts the program finds no font for the log's Chinese text, as on a system with
 only the fonts its packages bring.
 
+With --chinese, after the first run: fontconfig must find (glyphs) or not find (boxes) an
+installed font that covers the workers' start line, and in a screenshot that line's four Chinese
+characters must be drawn as real glyphs (glyphs), or as the boxes of a missing glyph (boxes).
+
 The session, the program's driving and the checks are in x11_harness.py.
 """
 
 import argparse
+import collections
 import os
 import sys
 import time
@@ -80,14 +85,92 @@ def scenario_huge_line_pasted(start, close_deadline=30.0):
         h.close_and_check(app, close_deadline)
 
 
+# The start line's Chinese characters, as fontconfig's charset names them.
+CHINESE = "".join(dict.fromkeys(c for c in h.STARTED if c != "."))
+CHARSET = " ".join(f"{ord(c):x}" for c in CHINESE)
+
+# The share of the start line's Chinese columns that cross three strokes or more, from which on
+# they are real glyphs. DejaVu's missing-glyph box (the Sans's and the Serif's) is a rectangle's
+# outline: no column of it crosses more than its top and bottom edge, whatever fraction of a
+# pixel it starts at. Measured at 1x: the boxes 0 %, WenQuanYi Micro Hei's four characters 44-51 %.
+GLYPH_COLUMNS = 0.2
+
+
+def covering_fonts(session):
+    r = session.run("fc-list", f":charset={CHARSET}", "family")
+    return sorted(set(r.stdout.decode().split("\n")) - {""})
+
+
+def ink_rows(shot, rect):
+    """Which pixels of rect are text: far from the commonest colour there (the background)."""
+    rows = shot.rows(rect)
+    background = collections.Counter(p for row in rows for p in row).most_common(1)[0][0]
+    return [[max(abs(a - b) for a, b in zip(p, background)) > 96 for p in row] for row in rows]
+
+
+def runs(flags):
+    """(start, end) of each run of true values."""
+    found, start = [], None
+    for i, flag in enumerate(flags + [False]):
+        if flag and start is None:
+            start = i
+        elif not flag and start is not None:
+            found.append((start, i))
+            start = None
+    return found
+
+
+def check_chinese(app, log, expect):
+    """The start lines of the log after a run, as fontconfig and a screenshot see them."""
+    session = app.s
+    fonts = covering_fonts(session)
+    if expect == "glyphs" and not fonts:
+        raise h.Failure(f"no installed font covers {CHINESE} (fc-list :charset={CHARSET})")
+    if expect == "boxes" and fonts:
+        raise h.Failure(f"fonts that cover {CHINESE} are installed: {fonts}")
+    h.note(f"[{app.tag}] fonts covering {CHINESE}: {fonts or 'none'}")
+
+    h.drop_log_selection(app)
+    ink = ink_rows(h.Screenshot(session, app), h.log_text_rect(session.scale))
+    # The text's lines are the bands of rows with text, less the caret's (a column or two).
+    lines = [(top, bottom) for top, bottom in runs([any(row) for row in ink])
+             if sum(any(column) for column in zip(*ink[top:bottom])) > 2]
+    if len(lines) != len(log):
+        raise h.Failure(f"the log shows {len(lines)} lines of text (rows {lines}), expected "
+                        f"{len(log)}: {log}")
+    for number, text in enumerate(log):
+        if not text.endswith(f":{h.STARTED}"):
+            continue
+        band = ink[lines[number][0]:lines[number][1]]
+        # The line's characters are the runs of columns with text: the digit and the colon
+        # first, the three dots last, the Chinese in between.
+        marks = runs([any(column) for column in zip(*band)])
+        if len(marks) < 6:
+            raise h.Failure(f"{text!r} is drawn as {len(marks)} marks: {marks}")
+        start, end = marks[2][0], marks[-4][1]
+        crossing = sum(len(runs([row[x] for row in band])) >= 3 for x in range(start, end))
+        share = crossing / (end - start)
+        drawn = "as real glyphs" if share >= GLYPH_COLUMNS else "as missing-glyph boxes"
+        h.note(f"[{app.tag}] {text!r}: {crossing} of the {end - start} columns of its Chinese "
+               f"cross three strokes or more: drawn {drawn}")
+        if (share >= GLYPH_COLUMNS) != (expect == "glyphs"):
+            picture = "\n".join("".join("#" if i else "." for i in row[:end + 2]) for row in band)
+            raise h.Failure(f"{text!r} is drawn {drawn}, expected "
+                            f"{'real glyphs' if expect == 'glyphs' else 'missing-glyph boxes'}; "
+                            f"its text pixels, the Chinese from column {start} to {end}:\n"
+                            f"{picture}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wm", choices=("openbox", "none"), default="openbox")
     parser.add_argument("--no-cjk-fonts", action="store_true")
+    parser.add_argument("--chinese", choices=("glyphs", "boxes"))
     parser.add_argument("program")
     args = parser.parse_args()
 
-    missing = h.missing_tools(TOOLS + (("openbox",) if args.wm == "openbox" else ()))
+    missing = h.missing_tools(TOOLS + (("openbox",) if args.wm == "openbox" else ()) +
+                              (("fc-list",) if args.chinese else ()))
     if missing:
         return h.skip_for(missing)
     if args.no_cjk_fonts and not os.path.isdir(LATIN_FONTS):
@@ -100,7 +183,9 @@ def main():
     return h.run_scenarios(lambda: h.XSession(args.wm),
                            lambda session, tag: h.Program(session, [args.program], tag),
                            without_cjk_fonts if args.no_cjk_fonts else None,
-                           more=() if args.no_cjk_fonts else (scenario_huge_line_pasted,))
+                           more=() if args.no_cjk_fonts else (scenario_huge_line_pasted,),
+                           on_run=(lambda app, log: check_chinese(app, log, args.chinese))
+                           if args.chinese else None)
 
 if __name__ == "__main__":
     h.exit_on_signals()

@@ -5,6 +5,7 @@ linux_e2e.py drives the Linux program on a private Xvfb; wine_e2e.py drives the 
 under Wine on the display scripts/wine-tests.sh provides; scripts/screenshot.sh reuses both.
 """
 
+import collections
 import ctypes
 import ctypes.util
 import math
@@ -185,8 +186,9 @@ def exit_on_signals():
 
 
 class XConnection:
-    """The few Xlib requests no command-line tool here makes: a user's close and clearing the
-    clipboard. Holding this connection also keeps the server from resetting between clients."""
+    """The few Xlib requests no command-line tool here makes: a user's close, clearing the
+    clipboard and reading a window's pixels. Holding this connection also keeps the server from
+    resetting between clients."""
 
     def __init__(self, display):
         try:
@@ -196,6 +198,18 @@ class XConnection:
         self._dpy = self._x.XOpenDisplay(display.encode())
         if not self._dpy:
             raise Failure(f"cannot open display {display}")
+        self._on_error = xlib.ERROR_HANDLER(lambda _d, _e: 0)
+        self._x.XSetErrorHandler(self._on_error)
+
+    def capture(self, window, width, height):
+        """The window's top-left width x height pixels as RGB bytes, row by row."""
+        try:
+            rgb = xlib.get_image(self._x, self._dpy, window, width, height)
+        except OSError as e:
+            raise Failure(f"screenshot of window 0x{window:x}: {e}") from None
+        if rgb is None:
+            raise Failure(f"the X server gave no picture of window 0x{window:x} ({width}x{height})")
+        return rgb
 
     def _atom(self, name):
         return self._x.XInternAtom(self._dpy, name.encode(), 0)
@@ -616,6 +630,53 @@ class Program:
         return code, time.monotonic() - t0
 
 
+class Screenshot:
+    """The client area of the program's window as drawn now: RGB triples by position."""
+
+    def __init__(self, session, app):
+        self.width, self.height = app.client_size
+        self.raw = session.conn.capture(app.window, self.width, self.height)
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def rows(self, rect):
+        """The pixels of rect (x, y, width, height), row by row."""
+        x, y, w, hh = rect
+        return [[self.at(i, j) for i in range(x, x + w)] for j in range(y, y + hh)]
+
+
+def log_text_rect(scale):
+    """Where the log draws its lines: inside its frame, left of its scroll bar."""
+    x, y, w, hh = scaled_rect(LOG, scale)
+    inset, bar = scaled(2, scale), scaled(20, scale)
+    return x + inset, y + inset, w - 2 * inset - bar, hh - 2 * inset
+
+
+def drop_log_selection(app):
+    """Reading the log back leaves it all selected: clicks below its text to drop the selection,
+    takes the pointer off the window, and returns once the selection is no longer drawn."""
+    scale = app.s.scale
+
+    def pixels():
+        return [p for row in Screenshot(app.s, app).rows(log_text_rect(scale)) for p in row]
+
+    # After the background, the selection's is the commonest colour there.
+    highlight = collections.Counter(pixels()).most_common(2)[1][0]
+    x, y, w, hh = scaled_rect(LOG, scale)
+    ox, oy = app.origin
+    below = oy + y + hh - scaled(20, scale)
+    app.s.xdotool("mousemove", str(ox + x + w // 2), str(below), "click", "1",
+                  "mousemove", "1000", "750")
+    # The program repaints on its own clock: look until the selection is gone.
+    end = time.monotonic() + RUN_DEADLINE
+    while highlight in pixels():
+        if time.monotonic() >= end:
+            raise Failure(f"selection still shown after {RUN_DEADLINE} s")
+        time.sleep(POLL_INTERVAL)
+
+
 def check_client_size(size, scale):
     expected = scaled_rect(CLIENT_SIZE, scale)
     # At a fractional scale Qt rounds a window's size after its position, so a pixel may go.
@@ -673,8 +734,9 @@ def close_and_check(app, deadline):
     note(f"[{app.tag}] closed: exit 0 after {took:.2f} s")
 
 
-def scenario_counts(start, close_deadline=10.0):
-    """start(tag) -> a started Program."""
+def scenario_counts(start, close_deadline=10.0, on_run=None):
+    """start(tag) -> a started Program; on_run(app, log), if given, looks at the window after
+    the first run."""
     with start("counts") as app:
         # Waited for, not read once: on a loaded machine a copy may still land in the control
         # that had the focus before the click. A wrong start fails at the deadline with what
@@ -684,6 +746,8 @@ def scenario_counts(start, close_deadline=10.0):
         note(f"[{app.tag}] starts with log {log} and number {number}")
         # The second run needs the button enabled again and reads the box afresh.
         log = count(app, 7, log)
+        if on_run:
+            on_run(app, log)
         log = count(app, 10, log)
         close_and_check(app, close_deadline)
 
@@ -731,12 +795,13 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
         close_and_check(app, close_deadline)
 
 
-def run_scenarios(open_session, make_program, on_session=None, more=()):
+def run_scenarios(open_session, make_program, on_session=None, more=(), on_run=None):
     """The scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
 
     open_session() gives the session's context manager; make_program(session, tag) starts the
     program; on_session(session), if given, runs first (to report the session's set-up); more
-    are scenarios of the caller's own, each called with start, after the shared ones."""
+    are scenarios of the caller's own, each called with start, after the shared ones;
+    on_run(app, log), if given, runs after the first Count (scenario_counts)."""
 
     def scenarios():
         with open_session() as session:
@@ -746,7 +811,7 @@ def run_scenarios(open_session, make_program, on_session=None, more=()):
             def start(tag):
                 return make_program(session, tag)
 
-            scenario_counts(start)
+            scenario_counts(start, on_run=on_run)
             scenario_close_during_long_run(start)
             scenario_long_line_pasted(start)
             for scenario in more:

@@ -1,6 +1,7 @@
 """The few Xlib calls and event layouts that the end-to-end harness and the benchmarks make
 through ctypes, declared once: no command-line tool here sends a window manager's close or ping,
-clears the clipboard or watches windows appear and be drawn on."""
+clears the clipboard, watches windows appear and be drawn on or reads a window's pixels (the
+Debian install test's root has no ImageMagick)."""
 
 import ctypes
 import ctypes.util
@@ -75,6 +76,34 @@ class Event(ctypes.Union):
     ]
 
 
+class Image(ctypes.Structure):
+    """The leading fields of an XImage, up to its colour masks."""
+    _fields_ = [
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_void_p),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+        ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong),
+        ("blue_mask", ctypes.c_ulong),
+    ]
+
+
+Z_PIXMAP, LSB_FIRST, ALL_PLANES = 2, 0, ctypes.c_ulong(-1).value
+
+# An error handler that returns: the failed request then returns nothing (XGetImage returns
+# NULL) instead of Xlib's default handler ending the process.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
 def library(name, soname):
     """The shared library, or OSError naming it."""
     path = ctypes.util.find_library(name) or soname
@@ -108,7 +137,37 @@ def x11():
     x.XCreateSimpleWindow.argtypes = [vp, ul] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ul] * 2
     x.XMapWindow.argtypes = [vp, ul]
     x.XSetErrorHandler.restype = vp
+    x.XGetImage.restype = ctypes.POINTER(Image)
+    x.XGetImage.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ul,
+                            ctypes.c_int]
+    x.XDestroyImage.argtypes = [ctypes.POINTER(Image)]
     return x
+
+
+def get_image(x, display, window, width, height):
+    """The window's top-left width x height pixels as RGB bytes, row by row; None when the
+    server would not give them (a window not mapped, or not wholly on the screen). Reads the
+    24-bit true colour an Xvfb screen of depth 24 has."""
+    image = x.XGetImage(display, window, 0, 0, width, height, ALL_PLANES, Z_PIXMAP)
+    if not image:
+        return None
+    try:
+        im = image.contents
+        if (im.bits_per_pixel != 32 or im.byte_order != LSB_FIRST or
+                (im.red_mask, im.green_mask, im.blue_mask) != (0xFF0000, 0xFF00, 0xFF)):
+            raise OSError(f"an image of {im.bits_per_pixel} bits a pixel, byte order "
+                          f"{im.byte_order}, masks {im.red_mask:x} {im.green_mask:x} "
+                          f"{im.blue_mask:x}: not 24-bit true colour")
+        data = ctypes.string_at(im.data, im.bytes_per_line * height)
+        rgb = bytearray(width * height * 3)
+        for row in range(height):
+            pixels = data[row * im.bytes_per_line:row * im.bytes_per_line + width * 4]
+            out = row * width * 3
+            for channel, offset in ((0, 2), (1, 1), (2, 0)):  # B, G, R, unused in memory
+                rgb[out + channel:out + width * 3:3] = pixels[offset::4]
+        return bytes(rgb)
+    finally:
+        x.XDestroyImage(image)
 
 
 def send_protocol(x, display, window, protocol, *data):
