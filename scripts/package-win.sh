@@ -84,17 +84,21 @@ make_packages() {
 # check_names MSI SETTING: the Add/Remove entry's about link is SETTING's home (none where it has
 # none), and no other web or mail address is in the installer's tables or the zip's README.txt.
 check_names() {
-  local msi=$1 home about table found stray=()
+  local msi=$1 home about found stray=() scratch
   home=$(upstream "$2" home)
   about=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ARPURLINFOABOUT\t//p')
   if [ "$about" != "$home" ]; then
     echo "FAIL: $msi: ARPURLINFOABOUT is '$about', expected '$home' ($2)" >&2
     exit 1
   fi
+  # msiinfo writes a table's binary columns as files into the working folder.
+  scratch=$(mktemp -d)
   while IFS= read -r found; do
     [ "$found" = "$home" ] || stray+=("$found")
-  done < <( { for table in $(msiinfo tables "$msi"); do msiinfo export "$msi" "$table"; done
+  done < <( { (path=$(realpath "$msi") && cd "$scratch" &&
+               for table in $(msiinfo tables "$path"); do msiinfo export "$path" "$table"; done)
               cat "$stage/README.txt"; } | addresses)
+  rm -rf "$scratch"
   if [ ${#stray[@]} -ne 0 ]; then
     echo "FAIL: $msi names what is not the project's: ${stray[*]}" >&2
     exit 1
