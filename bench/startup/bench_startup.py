@@ -90,9 +90,7 @@ class Watch:
         if not self._dpy:
             raise Failure(f"cannot open display {display}")
         # A window may be gone before its damage object is made: ignore such errors.
-        self._on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
-            lambda _d, _e: 0
-        )
+        self._on_error = xlib.ERROR_HANDLER(lambda _d, _e: 0)
         x.XSetErrorHandler(self._on_error)
         event_base, error_base = ctypes.c_int(), ctypes.c_int()
         if not d.XDamageQueryExtension(self._dpy, ctypes.byref(event_base), ctypes.byref(error_base)):

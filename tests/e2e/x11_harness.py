@@ -198,8 +198,6 @@ class XConnection:
         self._dpy = self._x.XOpenDisplay(display.encode())
         if not self._dpy:
             raise Failure(f"cannot open display {display}")
-        self._on_error = xlib.ERROR_HANDLER(lambda _d, _e: 0)
-        self._x.XSetErrorHandler(self._on_error)
 
     def capture(self, window, width, height):
         """The window's top-left width x height pixels as RGB bytes, row by row."""

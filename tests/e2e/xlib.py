@@ -99,9 +99,10 @@ class Image(ctypes.Structure):
 
 Z_PIXMAP, LSB_FIRST, ALL_PLANES = 2, 0, ctypes.c_ulong(-1).value
 
-# An error handler that returns: the failed request then returns nothing (XGetImage returns
-# NULL) instead of Xlib's default handler ending the process.
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+# Takes an error without ending the process (Xlib's default handler ends it): the request that
+# failed returns nothing instead.
+_IGNORE_ERROR = ERROR_HANDLER(lambda _display, _error: 0)
 
 
 def library(name, soname):
@@ -137,6 +138,7 @@ def x11():
     x.XCreateSimpleWindow.argtypes = [vp, ul] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ul] * 2
     x.XMapWindow.argtypes = [vp, ul]
     x.XSetErrorHandler.restype = vp
+    x.XSetErrorHandler.argtypes = [vp]
     x.XGetImage.restype = ctypes.POINTER(Image)
     x.XGetImage.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ul,
                             ctypes.c_int]
@@ -148,7 +150,11 @@ def get_image(x, display, window, width, height):
     """The window's top-left width x height pixels as RGB bytes, row by row; None when the
     server would not give them (a window not mapped, or not wholly on the screen). Reads the
     24-bit true colour an Xvfb screen of depth 24 has."""
-    image = x.XGetImage(display, window, 0, 0, width, height, ALL_PLANES, Z_PIXMAP)
+    previous = x.XSetErrorHandler(_IGNORE_ERROR)
+    try:
+        image = x.XGetImage(display, window, 0, 0, width, height, ALL_PLANES, Z_PIXMAP)
+    finally:
+        x.XSetErrorHandler(previous)
     if not image:
         return None
     try:
