@@ -53,28 +53,27 @@ if(TWINCOUNT_REPOSITORY)
 endif()
 list(JOIN upstream "\n" TWINCOUNT_COPYRIGHT_UPSTREAM)
 twincount_fill("${deb_dir}/copyright.in" "${gz_dir}/copyright" TWINCOUNT_COPYRIGHT_UPSTREAM)
-twincount_fill("${deb_dir}/changelog.in" "${gz_dir}/changelog.Debian.in" TWINCOUNT_DEB_MAINTAINER)
+twincount_fill("${deb_dir}/changelog.in" "${gz_dir}/changelog.Debian" TWINCOUNT_DEB_MAINTAINER)
 
 # Debian policy: man pages and changelogs gzip-compressed at the best ratio, with no name or
-# time stamp in the header (-n) so the same source gives the same bytes.
+# time stamp in the header (-n) so the same source gives the same bytes. Compressed when CMake
+# configures, by content: the changelog's signature changes with a reconfigure alone (the package
+# script builds with two settings in turn), and gzip dates its output as its input, so a build
+# step going by the files' times could keep the other setting's.
 find_program(TWINCOUNT_GZIP gzip REQUIRED)
 set(man_gz "${gz_dir}/twincount.1.gz")
 set(changelog_gz "${gz_dir}/changelog.Debian.gz")
 foreach(pair IN ITEMS "${PROJECT_SOURCE_DIR}/res/twincount.1|${man_gz}"
-                      "${gz_dir}/changelog.Debian.in|${changelog_gz}")
+                      "${gz_dir}/changelog.Debian|${changelog_gz}")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 gz)
-  string(REGEX REPLACE "\\.gz$" "" plain "${gz}")
-  add_custom_command(
-    OUTPUT "${gz}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${gz_dir}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${plain}"
-    COMMAND "${TWINCOUNT_GZIP}" -9nf "${plain}"
-    DEPENDS "${source}"
-    VERBATIM)
+  execute_process(COMMAND "${TWINCOUNT_GZIP}" -9n -c "${source}" OUTPUT_FILE "${gz}.tmp"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  configure_file("${gz}.tmp" "${gz}" COPYONLY)
+  file(REMOVE "${gz}.tmp")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
 endforeach()
-add_custom_target(twincount_packaging_docs ALL DEPENDS "${man_gz}" "${changelog_gz}")
 
 install(FILES "${man_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${gz_dir}/copyright" "${changelog_gz}"
