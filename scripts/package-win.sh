@@ -3,7 +3,10 @@
 #   TwinCount-<version>.msi        per-machine installer (wixl, from packaging/windows/TwinCount.wxs)
 #   TwinCount-<version>-win32.zip  portable: TwinCount.exe and README.txt
 # Both are reproducible: dated SOURCE_DATE_EPOCH (default: the last commit's time), with ids
-# derived from their contents.
+# derived from their contents. The installer's Add/Remove entry links to the project's home
+# (packaging/upstream.conf) and has no link while it is empty; an installer made with the test
+# values of tests/packaging/upstream.conf shows the link carries the setting, and no other web or
+# mail address may be in either installer's tables or in README.txt.
 #   scripts/package-win.sh           build the win32 preset and make both
 #   scripts/package-win.sh --test    then, under Wine in a fresh prefix: install the .msi, run the
 #                                    installed program through the end-to-end scenario, check the
