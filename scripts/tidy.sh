@@ -27,9 +27,9 @@ PY
 # Quiet unless something is found: the runner echoes each invocation and clang-tidy counts the
 # warnings it dropped (system and Qt headers, checks that are off); neither is a finding.
 status=0
-output=$(run-clang-tidy-14 -p "$build" -j "$(nproc)" -quiet "${files[@]}" 2>&1) || status=$?
+output=$(run-clang-tidy -p "$build" -j "$(nproc)" -quiet "${files[@]}" 2>&1) || status=$?
 # (A count may follow the colour codes that end a finding.)
-grep -Ev $'^(clang-tidy-14 .* -quiet |(\e\\[[0-9;]*m)*[0-9]+ warnings? generated\\.$)' <<<"$output" ||
+grep -Ev $'^([^ ]*clang-tidy(-[0-9]+)? .* -quiet |(\e\\[[0-9;]*m)*[0-9]+ warnings? generated\\.$)' <<<"$output" ||
   true
 if ((status != 0)); then
   echo "clang-tidy: findings above (.clang-tidy lists the checks)" >&2

@@ -116,8 +116,9 @@ def check_case(app, log, name, pasted, n):
 
 def settle_clipboard(app):
     """Under Wine the paste after one of a megabyte comes out empty, whatever it holds, at times
-    the one after that too (Wine's import from the X clipboard; the box plays no part): short
-    pastes, read back, until one lands. The next case's paste replaces it."""
+    the one after that too, and on Wine 10 those of about the next 3 s (Wine's import from the X
+    clipboard; the box plays no part): short pastes, read back, until one lands. The next case's
+    paste replaces it."""
     end = time.monotonic() + h.RUN_DEADLINE
     while True:
         h.paste_over(app, h.EDIT, "0")
@@ -129,8 +130,9 @@ def settle_clipboard(app):
 
 
 # Qt's note, once per font, that no installed font shapes a script (the Devanagari digit): about
-# the fonts of the test machine, not the program.
+# the fonts of the test machine, not the program. Qt 6.8 puts its logging category in front.
 FONT_NOTE = "OpenType support missing for "
+FONT_NOTE_CATEGORY = "qt.text.font.db: "
 
 
 def close_and_check(app):
@@ -139,7 +141,8 @@ def close_and_check(app):
     if code != 0:
         raise h.Failure(f"program exited with status {code} after close\n{app.output()}")
     err = [line for line in app.stderr_text().splitlines()
-           if line.strip() and not line.strip().startswith(FONT_NOTE)]
+           if line.strip()
+           and not line.strip().removeprefix(FONT_NOTE_CATEGORY).startswith(FONT_NOTE)]
     if err:
         raise h.Failure("program wrote to stderr:\n" + "\n".join(err))
     h.note(f"[{app.tag}] closed: exit 0 after {took:.2f} s")

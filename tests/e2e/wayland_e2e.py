@@ -200,7 +200,7 @@ def main():
         h.note("SKIP: missing weston (scripts/packages.sh lists it in E2E_PACKAGES)")
         return h.SKIP
     if not os.path.isfile(args.module):
-        h.note("SKIP: missing the weston seat module (configure with libweston-10-dev, "
+        h.note("SKIP: missing the weston seat module (configure with libweston's headers, "
                "scripts/packages.sh: E2E_PACKAGES)")
         return h.SKIP
     if h.not_a_program(args.program):

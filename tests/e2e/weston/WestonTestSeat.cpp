@@ -32,17 +32,31 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+// Built against libweston 10 (Debian 12) and 14 (Debian 13), one branch each where their APIs
+// differ; the versions between were never built against. 14 has the desktop API in libweston
+// itself and positions in global coordinates of a type of their own.
 extern "C" {
-#include <libweston-desktop/libweston-desktop.h>
 #include <libweston/libweston.h>
+#include <libweston/version.h>
+#if WESTON_VERSION_MAJOR >= 14
+#include <libweston/desktop.h>
+#else
+#include <libweston-desktop/libweston-desktop.h>
+#endif
 
-// Exported by libweston 10 for its backends, and declared only in a header it does not install.
+// Exported by libweston for its backends, and declared only in a header it does not install.
 void weston_seat_init(weston_seat* seat, weston_compositor* ec, const char* seat_name);
+#if WESTON_VERSION_MAJOR >= 14
+int weston_seat_init_pointer(weston_seat* seat);
+void notify_motion_absolute(weston_seat* seat, const timespec* time, weston_coord_global pos);
+#else
 void weston_seat_init_pointer(weston_seat* seat);
+void notify_motion_absolute(weston_seat* seat, const timespec* time, double x, double y);
+#endif
 int weston_seat_init_keyboard(weston_seat* seat, xkb_keymap* keymap);
 void weston_seat_release(weston_seat* seat);
-void notify_motion_absolute(weston_seat* seat, const timespec* time, double x, double y);
 void notify_button(weston_seat* seat, const timespec* time, int32_t button,
                    wl_pointer_button_state state);
 void notify_key(weston_seat* seat, const timespec* time, uint32_t key, wl_keyboard_key_state state,
@@ -53,6 +67,24 @@ WL_EXPORT int wet_module_init(weston_compositor* compositor, int* argc, char* ar
 }
 
 namespace {
+
+void MovePointer(weston_seat* ASeat, const timespec* ATime, double AX, double AY) {
+#if WESTON_VERSION_MAJOR >= 14
+  notify_motion_absolute(ASeat, ATime, weston_coord_global{{AX, AY}});
+#else
+  notify_motion_absolute(ASeat, ATime, AX, AY);
+#endif
+}
+
+// The view's top left corner in output coordinates.
+std::pair<int, int> ViewOrigin(weston_view* AView) {
+#if WESTON_VERSION_MAJOR >= 14
+  const weston_coord_global origin = weston_view_get_pos_offset_global(AView);
+  return {static_cast<int>(origin.c.x), static_cast<int>(origin.c.y)};
+#else
+  return {static_cast<int>(AView->geometry.x), static_cast<int>(AView->geometry.y)};
+#endif
+}
 
 constexpr const char* kTextMime = "text/plain;charset=utf-8";
 
@@ -159,7 +191,7 @@ class WestonTestSeat {
       double y = 0;
       if (!(in >> x >> y)) return Reply("error motion X Y");
       const timespec now = Now();
-      notify_motion_absolute(&FSeat, &now, x, y);
+      MovePointer(&FSeat, &now, x, y);
       notify_pointer_frame(&FSeat);
       Reply("ok");
     } else if (command == "button") {
@@ -213,11 +245,11 @@ class WestonTestSeat {
     weston_desktop_surface* surface = weston_surface_get_desktop_surface(AView->surface);
     const weston_geometry geometry = weston_desktop_surface_get_geometry(surface);
     const char* appId = weston_desktop_surface_get_app_id(surface);
+    const auto [x, y] = ViewOrigin(AView);
     std::ostringstream out;
-    out << "ok " << weston_desktop_surface_get_pid(surface) << ' '
-        << static_cast<int>(AView->geometry.x) + geometry.x << ' '
-        << static_cast<int>(AView->geometry.y) + geometry.y << ' ' << geometry.width << ' '
-        << geometry.height << ' ' << (appId != nullptr && *appId != '\0' ? appId : "-");
+    out << "ok " << weston_desktop_surface_get_pid(surface) << ' ' << x + geometry.x << ' '
+        << y + geometry.y << ' ' << geometry.width << ' ' << geometry.height << ' '
+        << (appId != nullptr && *appId != '\0' ? appId : "-");
     return out.str();
   }
 
