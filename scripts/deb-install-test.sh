@@ -1,41 +1,24 @@
 #!/usr/bin/env bash
-# The install test of the Debian package, run by scripts/package-deb.sh --test (as root):
-#   deb-install-test.sh ROOT_TARBALL DEB E2E_DIR ROOT_DIR
-# Unpacks the Debian 12 root (which has the end-to-end scenario's tools and no Qt) into the empty
-# ROOT_DIR and installs DEB there with apt twice, each time running E2E_DIR/linux_e2e.py on the
-# installed /usr/bin/twincount: first without Recommends (its Depends bring Qt, and no font for
-# the log's Chinese, which must then show as boxes), then, after a purge, with apt's defaults
-# (the Recommends bring a font: the Chinese must show as real glyphs). Then it purges the package
-# and checks that none of its files is left.
-# Runs in a private mount and PID namespace: its mounts and processes end with it, however it
-# ends. The caller removes ROOT_DIR.
+# The install test of the Debian package, run by scripts/package-deb.sh --test in a fresh root
+# of each release (scripts/in-root.sh unpacks and mounts it, and names it in DEBIAN_ROOT):
+#   deb-install-test.sh DEB E2E_DIR
+# The root has the end-to-end scenario's tools and no Qt. Installs DEB there with apt twice, each
+# time running E2E_DIR/linux_e2e.py on the installed /usr/bin/twincount: first without
+# Recommends (its Depends bring Qt, and no font for the log's Chinese, which must then show as
+# boxes), then, after a purge, with apt's defaults (the Recommends bring a font: the Chinese must
+# show as real glyphs). Then it purges the package and checks that none of its files is left.
 # shellcheck disable=SC2016  # the single-quoted ${...} are dpkg-query's own formats
 set -euo pipefail
 
-if [ "${TWINCOUNT_DEB_TEST_NS-}" != 1 ]; then
-  exec env TWINCOUNT_DEB_TEST_NS=1 unshare --mount --propagation private --pid --fork \
-    --kill-child bash "$0" "$@"
-fi
-
-[ $# -eq 4 ] || { echo "usage: $0 ROOT_TARBALL DEB E2E_DIR ROOT_DIR" >&2; exit 2; }
-tarball=$1 deb=$2 e2e=$3 root=$4
+[ $# -eq 2 ] && [ -d "${DEBIAN_ROOT-}" ] || {
+  echo "usage: in-root.sh SECONDS TARBALL $0 DEB E2E_DIR" >&2
+  exit 2
+}
+deb=$1 e2e=$2 root=$DEBIAN_ROOT
 name=$(basename "$deb")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-unmount_all() {
-  # Deepest first; a busy mount is detached lazily (the namespace ends right after anyway).
-  local mounts
-  mounts=$(awk -v r="$root/" 'index($5, r) == 1 { print $5 }' /proc/self/mountinfo | sort -r)
-  [ -z "$mounts" ] || echo "$mounts" | xargs -r umount -l
-}
-trap unmount_all EXIT
-
-tar -C "$root" -xf "$tarball"
-mount -t proc proc "$root/proc"
-mount --rbind /dev "$root/dev"
-mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/$name"
 mkdir "$root/tmp/e2e"
 cp "$e2e"/linux_e2e.py "$e2e"/x11_harness.py "$e2e"/xlib.py "$root/tmp/e2e/"

@@ -58,12 +58,15 @@ if [ ${#mirrors[@]} -eq 0 ]; then
 fi
 mapfile -t aptopts < <(apt-config dump Acquire::http::Proxy Acquire::https::Proxy)
 
+probe=$(mktemp)
 for url in "${release_urls[@]}"; do
-  if ! timeout 30 /usr/lib/apt/apt-helper download-file "$url" /dev/null >/dev/null 2>&1; then
+  if ! timeout 30 /usr/lib/apt/apt-helper download-file "$url" "$probe" >/dev/null 2>&1; then
+    rm -f "$probe"
     echo "the package source cannot be reached ($url)" >&2
     exit 75
   fi
 done
+rm -f "$probe"
 
 work=build/debian-roots
 mkdir -p "$work"

@@ -12,11 +12,12 @@
 # be "Name <address>" itself), else git's user.name and user.email. Without either it stops and
 # says what to set.
 #
-# With --test it then installs the package into a fresh minimal Debian 12 root (mmdebstrap, the
-# host's package source; the root is cached in build/pkg-deb), runs the end-to-end scenario on the
-# installed /usr/bin/twincount, purges the package and checks that none of its files is left
-# (scripts/deb-install-test.sh). When the package source cannot be reached the install test is
-# skipped with a message and the script still exits 0.
+# With --test it then installs the package into a fresh minimal Debian 12 root and a fresh
+# minimal Debian 13 root (scripts/debian-root.sh: mmdebstrap from the host's Debian sources, cached
+# in build/debian-roots), runs the end-to-end scenario on the installed /usr/bin/twincount, purges
+# the package and checks that none of its files is left (scripts/deb-install-test.sh). Where the
+# package source cannot be reached that root's test is skipped with a message and the script still
+# exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,8 +30,6 @@ case $# in
 esac
 
 umask 022  # the staged tree's modes become the package's
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -195,67 +194,16 @@ check_deb "$deb" "$setting"
 
 [ "$run_test" -eq 1 ] || exit 0
 
-echo "== install test in a fresh Debian 12 root"
-work=build/pkg-deb
-mkdir -p "$work"
-sources=/etc/apt/sources.list.d/debian.sources
-mirrors=()
-if [ -f "$sources" ]; then
-  mirrors=("$sources")
-  # Each paragraph's first URI and suite: enough to know the source answers.
-  mapfile -t release_urls < <(awk '
-    /^[[:space:]]*#/ { next }
-    /^URIs:/ { uri = $2 } /^Suites:/ { suite = $2 }
-    /^[[:space:]]*$/ { if (uri && suite) print uri "/dists/" suite "/InRelease"; uri = suite = "" }
-    END { if (uri && suite) print uri "/dists/" suite "/InRelease" }' "$sources")
-else
-  release_urls=(http://deb.debian.org/debian/dists/bookworm/InRelease)  # mmdebstrap's default
-fi
-probe=$(mktemp)
-for url in "${release_urls[@]}"; do
-  if ! timeout 30 /usr/lib/apt/apt-helper download-file "$url" "$probe" >/dev/null 2>&1; then
-    rm -f "$probe"
-    echo "SKIP: the package source cannot be reached ($url); install test not run"
-    exit 0
+# Built once, on the older release, the package must install on both.
+for release in bookworm trixie; do  # Debian 12 and 13
+  echo "== install test in a fresh $release root"
+  status=0
+  tarball=$(bash scripts/debian-root.sh "deb-install-$release" "$release" \
+    "${DEB_INSTALL_TEST_PACKAGES[@]}") || status=$?
+  if [ "$status" -eq 75 ]; then
+    echo "SKIP: the package source cannot be reached; install test in $release not run"
+    continue
   fi
+  [ "$status" -eq 0 ] || exit "$status"
+  bash scripts/in-root.sh 900 "$tarball" bash scripts/deb-install-test.sh "$deb" tests/e2e
 done
-rm -f "$probe"
-
-# The cached root: Debian 12 minbase with the scenario's tools, named for what went into it.
-key=$( { echo bookworm minbase "${DEB_INSTALL_TEST_PACKAGES[*]}"; cat "${mirrors[@]}" /dev/null; } |
-  sha256sum | cut -c1-16)
-tarball="$work/bookworm-minbase-$key.tar"
-if [ -f "$tarball" ]; then
-  echo "root: cached $tarball"
-else
-  echo "root: mmdebstrap bookworm (cached as $tarball)"
-  rm -f "$work"/bookworm-minbase-*.tar "$tarball.part"
-  includes=$(IFS=,; echo "${DEB_INSTALL_TEST_PACKAGES[*]}")
-  timeout --kill-after=30 900 $sudo mmdebstrap --quiet --variant=minbase --format=tar \
-    --include="$includes" bookworm "$tarball.part" "${mirrors[@]}"
-  mv "$tarball.part" "$tarball"
-fi
-
-root=$(mktemp -d "$PWD/$work/root.XXXXXX")
-# The test's mounts and processes live in its own namespaces and end with it. This script, when
-# stopped, stops the test first and waits for it; the root is then removed only if no mount under
-# it is visible here, and never across into another file system.
-inner=""
-cleanup() {
-  if [ -n "$inner" ]; then
-    kill -TERM "$inner" 2>/dev/null || true
-    wait "$inner" 2>/dev/null || true
-  fi
-  if grep -qF " $root/" /proc/self/mountinfo; then
-    echo "WARNING: mounts left under $root; not removing it" >&2
-    return 1
-  fi
-  $sudo rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-timeout --kill-after=30 900 $sudo bash scripts/deb-install-test.sh "$tarball" "$deb" tests/e2e \
-  "$root" &
-inner=$!
-wait "$inner"
-inner=""

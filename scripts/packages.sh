@@ -54,9 +54,12 @@ FUZZ_PACKAGES=(clang "$(release_package clang-rt)" llvm python3)
 TIDY_PACKAGES=(clang-tidy)
 # The Debian package (scripts/package-deb.sh): its checks, and mmdebstrap for the install test.
 PACKAGE_DEB_PACKAGES=(dpkg-dev file gzip lintian appstream desktop-file-utils mmdebstrap)
-# What the install test puts into the fresh Debian 12 root before the package: the end-to-end
+# What the install test puts into each fresh Debian root before the package: the end-to-end
 # scenario's tools only, so that Qt comes in through the package's own Depends.
 DEB_INSTALL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils openbox python3)
 # The Windows packages (scripts/package-win.sh): wixl and msibuild make the .msi, python3 the zip
 # and the ids; unzip for the test of the portable zip.
 PACKAGE_WIN_PACKAGES=(wixl msitools python3 unzip)
+# The suites in a root of another release (scripts/root-suites.sh) compile through ccache, whose
+# cache outlives the root.
+ROOT_SUITES_PACKAGES=(ccache)

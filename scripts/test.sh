@@ -3,8 +3,11 @@
 # real X window and the stress program, which CTest runs in every build below, bounded; the long
 # versions are scripts/stress.sh --long), the suites under ThreadSanitizer and AddressSanitizer, the
 # native tree again with clang (its warnings as errors) and its suites, clang-tidy over our
-# sources (scripts/tidy.sh), a short run of the fuzz targets, then the 32-bit Windows build and
-# its suites under Wine. Any failure, sanitizer report or clang-tidy finding fails the run.
+# sources (scripts/tidy.sh), the Debian package installed into fresh Debian 12 and 13 roots, a
+# short run of the fuzz targets, the 32-bit Windows build and its suites under Wine, the Windows
+# packages, and last the debug, clang and win32 builds with their suites in a fresh Debian 13 root
+# (scripts/root-suites.sh). Any failure, sanitizer report or clang-tidy finding fails the run, and
+# the first failing stage stops the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -33,3 +36,5 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs"
 bash scripts/package-win.sh --test
+
+bash scripts/root-suites.sh trixie  # Debian 13: g++ 14, clang 19, Qt 6.8, Wine 10
