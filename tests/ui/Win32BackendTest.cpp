@@ -430,7 +430,8 @@ Spoken SpokenAs(HWND AWindow, LONG AObject = OBJID_CLIENT) {
 }
 
 TEST_F(Win32BackendTest, ScreenReadersGetEachControlsRoleNameAndText) {
-  // Wine's BUTTON proxy answers ROLE_SYSTEM_CLIENT where Windows' says push button.
+  // Wine's BUTTON proxy answers ROLE_SYSTEM_CLIENT where Windows' says push button (Wine 8.0 and
+  // 10.0 alike).
   const LONG buttonRole = UnderWine() ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_PUSHBUTTON;
   const struct {
     const char* what;
@@ -451,9 +452,11 @@ TEST_F(Win32BackendTest, ScreenReadersGetEachControlsRoleNameAndText) {
     EXPECT_EQ(spoken.role, e.role) << e.what;
     EXPECT_EQ(spoken.value, e.value) << e.what;
   }
-  // The window object itself (title bar, frame): Wine's proxy answers none of it.
+  // The window object itself (title bar, frame): Wine gives one, but it answers neither name nor
+  // role (Wine 8.0 and 10.0 alike).
+  const Spoken frame = SpokenAs(Window, OBJID_WINDOW);
+  EXPECT_EQ(frame.found, S_OK);
   if (!UnderWine()) {
-    const Spoken frame = SpokenAs(Window, OBJID_WINDOW);
     EXPECT_EQ(frame.name, u"FrmMain");
     EXPECT_EQ(frame.role, ROLE_SYSTEM_WINDOW);
   }
