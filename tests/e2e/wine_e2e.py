@@ -52,9 +52,10 @@ def check_faults(stderr_path, what):
 class WineProgram(h.Program):
     # Wine's edit controls ignore Ctrl+A; the caret keys select all in one line and in many.
     SELECT_ALL = ("ctrl+Home", "ctrl+shift+End")
-    # Wine hands text between its clipboard and X's up to somewhere between 256 KB (which goes
-    # both ways) and 512 KB (which arrives empty).
-    LONG_PASTE = 256 * 1024
+    # Wine 8 hands text between its clipboard and X's up to somewhere between 256 KB (which goes
+    # both ways) and 512 KB (which arrives empty); from Wine 10 a copy of 256 KB to X at times
+    # arrives empty for 30 s on end (2 runs in 4), one of 128 KB did not (in 9).
+    LONG_PASTE = 128 * 1024
     # A first program may wait for Wine's desktop and services to come up: seen at 10 s.
     START_DEADLINE = 60.0
 
