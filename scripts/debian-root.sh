@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a minimal Debian root with mmdebstrap and caches it as a tarball named for what went into
-# it; prints the tarball's path.
+# it, in the user's cache (${XDG_CACHE_HOME:-~/.cache}/twincount/debian-roots, so that every
+# clone uses it); prints the tarball's path.
 #   debian-root.sh NAME RELEASE PACKAGE...
 #   debian-root.sh NAME RELEASE --groups GROUP...
 # NAME tells the cached roots apart (one tarball a NAME: a new one replaces the old), RELEASE is a
@@ -68,7 +69,7 @@ for url in "${release_urls[@]}"; do
 done
 rm -f "$probe"
 
-work=build/debian-roots
+work=${XDG_CACHE_HOME:-$HOME/.cache}/twincount/debian-roots
 mkdir -p "$work"
 inside=()
 [ "$groups" -eq 0 ] || inside=(scripts/packages.sh scripts/ensure-packages.sh)

@@ -14,7 +14,7 @@
 #
 # With --test it then installs the package into a fresh minimal Debian 12 root and a fresh
 # minimal Debian 13 root (scripts/debian-root.sh: mmdebstrap from the host's Debian sources, cached
-# in build/debian-roots), runs the end-to-end scenario on the installed /usr/bin/twincount, purges
+# in the user's cache), runs the end-to-end scenario on the installed /usr/bin/twincount, purges
 # the package and checks that none of its files is left (scripts/deb-install-test.sh). Where the
 # package source cannot be reached that root's test is skipped with a message and the script still
 # exits 0.

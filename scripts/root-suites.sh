@@ -5,18 +5,17 @@
 # scripts/ensure-packages.sh as on a newcomer's machine of that release. A copy of this tree is
 # built there with the `debug` and `clang` presets, each with its suites and end-to-end tests,
 # and with the `win32` preset, whose suites run under the release's Wine. Compiles go through
-# ccache, whose cache (build/debian-roots/ccache-RELEASE) outlives the root. When the package
-# source cannot be reached the run is skipped with a message and exits 0.
+# ccache, whose cache (${XDG_CACHE_HOME:-~/.cache}/twincount/ccache-RELEASE) outlives the root.
+# When the package source cannot be reached the run is skipped with a message and exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # In the root (scripts/in-root.sh): the copy of the tree in /src, the cache in /ccache.
 if [ "${1-}" = --inside ]; then
-  owner=$2 release=$3 tree=$4
+  owner=$2 release=$3 tree=$4 cache=$5
   root=$DEBIAN_ROOT
   mkdir "$root/src" "$root/ccache"
   tar -C "$root/src" -xf "$tree"
-  cache=$PWD/build/debian-roots/ccache-$release
   mount --bind "$cache" "$root/ccache"
   status=0
   timeout --kill-after=30 3000 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
@@ -56,11 +55,12 @@ if [ "$status" -eq 75 ]; then
   exit 0
 fi
 [ "$status" -eq 0 ] || exit "$status"
-mkdir -p "build/debian-roots/ccache-$release"
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/twincount/ccache-$release
+mkdir -p "$cache" build/debian-roots
 # The tree as git sees it, uncommitted changes included (listed here: root's git would refuse a
 # repository of another user's).
 tree=$(mktemp "$PWD/build/debian-roots/tree.XXXXXX")
 trap 'rm -f "$tree"' EXIT
 git ls-files -z --cached --others --exclude-standard | tar -c --null -T - -f "$tree"
 bash scripts/in-root.sh 3600 "$tarball" bash scripts/root-suites.sh --inside "$(id -u):$(id -g)" \
-  "$release" "$tree"
+  "$release" "$tree" "$cache"
