@@ -37,7 +37,7 @@ if [ "${1-}" = --inside ]; then
           ctest --preset "$preset" -j "$jobs"
         fi
       done
-      ccache --show-stats | grep -E "^(Cacheable calls|  Hits)" || true' || status=$?
+      ccache --show-stats | grep -E "^(Cacheable calls|  Hits)" | head -n 2 || true' || status=$?
   # The cache stays the invoking user's, who may remove build/ without root.
   chown -R "$owner" "$cache"
   exit "$status"
