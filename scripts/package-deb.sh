@@ -98,6 +98,12 @@ make_deb() {
   # xz-compressed as in Debian's own packages.
   deb=$2/$(basename "${debs[0]}")
   dpkg-deb --raw-extract "${debs[0]}" "$2/tree"
+  # What dh_strip takes out besides the symbols, which CPack's strip leaves: the compilers'
+  # .comment and .note sections. The program's line in md5sums follows.
+  local program=usr/bin/twincount sum
+  objcopy --remove-section=.comment --remove-section=.note "$2/tree/$program"
+  sum=$(cd "$2/tree" && md5sum "$program")
+  sed -i "s|^[0-9a-f]*  $program\$|$sum|" "$2/tree/DEBIAN/md5sums"
   dpkg-deb --root-owner-group -Zxz --build "$2/tree" "$deb" >/dev/null
   rm -rf "$2/cpack" "$2/tree"
 }
