@@ -132,8 +132,6 @@ def run_standalone(program, script=__file__, *more):
     work = tempfile.mkdtemp(prefix="twincount-wine-e2e-")
     h.note(f"no Wine session here: starting one (prefix in {work})")
     pid_file = os.path.join(work, "inner.pid")
-    # No TMPDIR pointing into the folder: Debian 13's Wine 10 (10.0~repack-6) fails whenever
-    # TMPDIR is set (wineserver aborts in free(), wineboot crashes).
     env = dict(os.environ, **{INNER_PID_FILE: pid_file})
     proc = subprocess.Popen(
         ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(script), program, *more],
