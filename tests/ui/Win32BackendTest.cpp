@@ -157,7 +157,7 @@ TEST_F(Win32BackendTest, LayoutIsScaledToTheScreenAndEveryControlHasTheFormsFont
 // every monitor one DPI and never sends it.
 TEST_F(Win32BackendTest, ADpiChangeRescalesTheLayoutAndTakesTheSuggestedPlace) {
   for (const UINT dpi : {192u, 144u, Dpi}) {
-    RECT suggested{40, 30, 40 + Scale(400, dpi), 30 + Scale(380, dpi)};
+    const RECT suggested{40, 30, 40 + Scale(400, dpi), 30 + Scale(380, dpi)};
     SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     RECT placed;
     GetWindowRect(Window, &placed);
