@@ -28,11 +28,7 @@ if [ "${1-}" = --inside ]; then
         cmake --preset "$preset" >/dev/null
         cmake --build --preset "$preset" -j "$jobs"
         if [ "$preset" = win32 ]; then
-          # Wine 10 keeps the window at 96 dpi whatever LogPixels says (the client area stays
-          # 350x325 at 144 dpi): a change of how Wine 10 gives a DPI-aware window its DPI, not
-          # yet followed by the test or the program.
-          echo "NOT RUN on this release: hidpi_wine_e2e (Wine 10 keeps the window at 96 dpi)"
-          bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs" -E "^hidpi_wine_e2e$"
+          bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs"
         else
           ctest --preset "$preset" -j "$jobs"
         fi

@@ -49,7 +49,8 @@ wine_check_faults() {
   return 1
 }
 
-# Prefix, architecture and the exception trace for everything that follows.
+# Prefix, architecture, the exception trace and a TMPDIR-free environment for everything that
+# follows.
 wine_env_init() {
   local dir=${1:?usage: wine_env_init <build dir>}
   mkdir -p "$dir" || return
@@ -61,6 +62,11 @@ wine_env_init() {
   export WINEDEBUG=$WINE_TRACE
   # No Mono/Gecko install prompts, no menu entries or file associations in the user's desktop.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # No TMPDIR: Debian's Wine takes its server's folder from it where /run/user/<uid> is missing
+  # (as root, in a container, without a login session). There 10.0~repack-6 crashes whatever
+  # TMPDIR holds (its patch for that folder frees the environment's own string), and 8.0 fails
+  # when TMPDIR is empty or names no folder. Without it Wine uses a folder in /tmp.
+  unset TMPDIR
 }
 
 # Wine finds Debian's fonts-wine (Tahoma and the rest) only in the prefix's own Fonts folder.
@@ -162,6 +168,7 @@ wine_emulate() {
   if [[ -n ${WINEPREFIX:-} ]]; then
     WINE_LOG_DIR=${WINE_LOG_DIR:-$build/wine-logs}
     mkdir -p "$WINE_LOG_DIR" || return
+    unset TMPDIR  # as wine_env_init does
   else
     wine_env_init "$build" || return
     if [[ ! -e $WINEPREFIX/.twincount-ready ]]; then

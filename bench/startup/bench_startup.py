@@ -331,7 +331,8 @@ class WinePrefix:
 
     def __enter__(self):
         os.makedirs(self.dir, exist_ok=True)
-        # Prints the variables wine_env_init sets, after making the prefix.
+        # Prints the environment wine_env_init leaves, after making the prefix: the variables it
+        # sets are taken, and those it removes (TMPDIR) dropped.
         out = subprocess.run(
             ["bash", "-c", f'source "{self.script}" && wine_env_init "{self.dir}" && '
              'wine_prefix_create && trap - EXIT && env -0'],
@@ -339,10 +340,10 @@ class WinePrefix:
         )
         if out.returncode != 0:
             raise Failure(f"Wine prefix: {out.stderr.decode(errors='replace')[-500:]}")
-        for item in out.stdout.split(b"\0"):
-            key, _, value = item.decode(errors="replace").partition("=")
-            if key.startswith("WINE"):
-                self.env[key] = value
+        left = dict(item.decode(errors="replace").partition("=")[::2]
+                    for item in out.stdout.split(b"\0") if item)
+        self.env = {key: value for key, value in self.env.items() if key in left}
+        self.env.update((key, value) for key, value in left.items() if key.startswith("WINE"))
         # Kept for the whole run: each start then finds it up, as a user's session would.
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)

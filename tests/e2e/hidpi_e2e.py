@@ -6,14 +6,14 @@ Usage: hidpi_e2e.py [--wine] PROGRAM
 
 Each row of SCALES runs the program once at that scale: the Linux program on a private Xvfb with
 Qt's scale factor, or (--wine) the Windows program under Wine with the prefix's screen dpi
-(LogPixels) at 96 times the scale. A screenshot of the client area must show the layout at that
-scale: the client area is the layout's 350 x 325 times the scale; around each control's scaled
-rectangle lies only the form's background and along its edges the control's own frame, so that no
-control is larger, smaller or elsewhere; each control's first line of text lies inside it, clear of
-its edges, and the box's and the button's text is as many times taller than at 100 % as the scale
-says. Then Count, clicked at its
-scaled place, must give the total for the box's 100, read back through the clipboard, and the
-window must close. Exits 0 when every check passes, 1 on a failed check, 77 when a needed tool is
+(LogPixels) at 96 times the scale, its Wine session started again at that dpi. A screenshot of
+the client area must show the layout at that scale: the client area is the layout's 350 x 325
+times the scale; around each control's scaled rectangle lies only the form's background and along
+its edges the control's own frame, so that no control is larger, smaller or elsewhere; each
+control's first line of text lies inside it, clear of its edges, and the box's and the button's
+text is as many times taller than at 100 % as the scale says. Then Count, clicked at its scaled
+place, must give the total for the box's 100, read back through the clipboard, and the window
+must close. Exits 0 when every check passes, 1 on a failed check, 77 when a needed tool is
 missing (CTest reports that as skipped).
 
 With --wine outside scripts/wine-tests.sh it runs itself again through it, as wine_e2e.py does.

@@ -77,7 +77,14 @@ DPI_KEYS = (r"HKCU\Control Panel\Desktop",
 
 
 def set_dpi(session, dpi):
-    """The prefix's screen dpi, which each Wine process reads as it starts; session.scale follows."""
+    """The prefix's screen dpi for every program started after it, whatever its DPI awareness;
+    session.scale follows.
+
+    Each Wine process reads LogPixels as it starts, as its system dpi. From Wine 10 a per-monitor
+    aware window gets its monitor's dpi instead, which the desktop process (explorer) records
+    from its own system dpi when it sets up the displays, once for the whole session. So the
+    prefix's Wine processes are ended afterwards: the next program brings up a desktop at the new
+    dpi, as a user's session started at that setting does."""
     for key in DPI_KEYS:
         with open(session.log_path("reg.out"), "wb") as out:
             code = subprocess.run(
@@ -87,8 +94,23 @@ def set_dpi(session, dpi):
         if code != 0:
             raise h.Failure(f"wine reg add {key} LogPixels={dpi} failed: {session.tail('reg.out')}")
         check_faults(session.log_path("reg.out"), "wine reg add")
+    restart_server(session)
     session.scale = dpi / 96
     h.note(f"Wine at {dpi} dpi")
+
+
+def restart_server(session):
+    """Ends every Wine process of the prefix and its server (which writes the registry to disk
+    first), and starts a server again that stays, as scripts/wine-tests.sh keeps one."""
+    # Its output goes to a file: the server inherits the handles it is given and keeps them.
+    with open(session.log_path("wineserver.out"), "ab") as out:
+        for args, ok in ((["wineserver", "-k"], (0, 1)), (["wineserver", "-w"], (0,)),
+                         (["wineserver", "-p"], (0, 2))):
+            code = subprocess.run(args, env=session.env, stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=out, timeout=h.START_DEADLINE).returncode
+            if code not in ok:
+                raise h.Failure(f"{' '.join(args)} failed ({code}): "
+                                f"{session.tail('wineserver.out')}")
 
 
 def in_wine_session():
@@ -110,8 +132,6 @@ def run_standalone(program, script=__file__, *more):
     work = tempfile.mkdtemp(prefix="twincount-wine-e2e-")
     h.note(f"no Wine session here: starting one (prefix in {work})")
     pid_file = os.path.join(work, "inner.pid")
-    # No TMPDIR pointing into the folder: Debian 13's Wine 10 (10.0~repack-6) fails whenever
-    # TMPDIR is set (wineserver aborts in free(), wineboot crashes).
     env = dict(os.environ, **{INNER_PID_FILE: pid_file})
     proc = subprocess.Popen(
         ["bash", WINE_TESTS, work, sys.executable, os.path.abspath(script), program, *more],

@@ -86,6 +86,27 @@ class Win32BackendTest : public MainFormFixture {
     return r;
   }
 
+  // Every control where the layout puts it at ADpi, with the form's font at ADpi.
+  void ExpectControlsAt(UINT ADpi) const {
+    SCOPED_TRACE(testing::Message() << "at " << ADpi << " dpi");
+    ASSERT_EQ(Form->Controls().size(), 3u);
+    for (const auto& control : Form->Controls()) {
+      const RECT r = BoundsOf(*control);
+      const std::string name = ToUtf8(control->Name());
+      EXPECT_EQ(r.left, Scale(control->Left(), ADpi)) << name;
+      EXPECT_EQ(r.top, Scale(control->Top(), ADpi)) << name;
+      EXPECT_EQ(r.right - r.left, Scale(control->Width(), ADpi)) << name;
+      EXPECT_EQ(r.bottom - r.top, Scale(control->Height(), ADpi)) << name;
+
+      auto* font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*control), WM_GETFONT, 0, 0));
+      LOGFONTW lf{};
+      ASSERT_NE(font, nullptr) << name;
+      ASSERT_NE(GetObjectW(font, sizeof(lf), &lf), 0) << name;
+      EXPECT_EQ(FromWide(lf.lfFaceName, std::wcslen(lf.lfFaceName)), Form->Font().Name) << name;
+      EXPECT_EQ(lf.lfHeight, MulDiv(Form->Font().Height, static_cast<int>(ADpi), 96)) << name;
+    }
+  }
+
   HWND Window = nullptr;
   UINT Dpi = 96;
 };
@@ -128,22 +149,20 @@ TEST_F(Win32BackendTest, LayoutIsScaledToTheScreenAndEveryControlHasTheFormsFont
   GetClientRect(Window, &client);
   EXPECT_EQ(client.right, Scale(Form->ClientWidth(), Dpi));
   EXPECT_EQ(client.bottom, Scale(Form->ClientHeight(), Dpi));
+  ExpectControlsAt(Dpi);
+}
 
-  ASSERT_EQ(Form->Controls().size(), 3u);
-  for (const auto& control : Form->Controls()) {
-    const RECT r = BoundsOf(*control);
-    const std::string name = ToUtf8(control->Name());
-    EXPECT_EQ(r.left, Scale(control->Left(), Dpi)) << name;
-    EXPECT_EQ(r.top, Scale(control->Top(), Dpi)) << name;
-    EXPECT_EQ(r.right - r.left, Scale(control->Width(), Dpi)) << name;
-    EXPECT_EQ(r.bottom - r.top, Scale(control->Height(), Dpi)) << name;
-
-    auto* font = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*control), WM_GETFONT, 0, 0));
-    LOGFONTW lf{};
-    ASSERT_NE(font, nullptr) << name;
-    ASSERT_NE(GetObjectW(font, sizeof(lf), &lf), 0) << name;
-    EXPECT_EQ(FromWide(lf.lfFaceName, std::wcslen(lf.lfFaceName)), Form->Font().Name) << name;
-    EXPECT_EQ(lf.lfHeight, MulDiv(Form->Font().Height, static_cast<int>(Dpi), 96)) << name;
+// Moved to a monitor of another DPI, the window takes the place Windows suggests for it there and
+// lays its controls and font out again at that DPI, and back. The message is sent here: Wine gives
+// every monitor one DPI and never sends it.
+TEST_F(Win32BackendTest, ADpiChangeRescalesTheLayoutAndTakesTheSuggestedPlace) {
+  for (const UINT dpi : {192u, 144u, Dpi}) {
+    const RECT suggested{40, 30, 40 + Scale(400, dpi), 30 + Scale(380, dpi)};
+    SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT placed;
+    GetWindowRect(Window, &placed);
+    EXPECT_TRUE(EqualRect(&placed, &suggested)) << "at " << dpi << " dpi";
+    ExpectControlsAt(dpi);
   }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The check of Wine's output that every Wine run of ours goes through (scripts/wine-env.sh), shown
-# to catch what Wine lets pass: fault_probe under ctest's emulator, one row each.
+# to catch what Wine lets pass, and to keep the caller's TMPDIR from Wine: fault_probe under ctest's
+# emulator, one row each.
 #   fault_check_test.sh <wine-env.sh> <build dir> <fault_probe.exe>
 # Inside scripts/wine-tests.sh it uses that session's prefix; an X display is needed for the
 # probe's window. Exit 0 when every row holds, 1 otherwise.
@@ -9,14 +10,22 @@ wine_env=${1:?usage: fault_check_test.sh <wine-env.sh> <build dir> <fault_probe.
 build=${2:?usage}
 probe=${3:?usage}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The fresh prefix's server goes first: it lingers after its last program.
+# shellcheck disable=SC2317  # run by the trap
+stop_fresh() {
+  [[ -d $work/fresh/wine-prefix ]] || return 0
+  env -u TMPDIR WINEPREFIX="$work/fresh/wine-prefix" wineserver -k >/dev/null 2>&1 </dev/null
+  env -u TMPDIR WINEPREFIX="$work/fresh/wine-prefix" wineserver -w >/dev/null 2>&1 </dev/null
+}
+trap 'stop_fresh; rm -rf "$work"' EXIT
 failed=0
 
-# row NAME MODE SURVIVES PASSES: the probe in MODE must (1) or must not (0) get past its fault,
-# and the run must pass (1) or fail naming an exception (0).
+# row NAME MODE SURVIVES PASSES [BUILD]: the probe in MODE (with BUILD's prefix where no
+# WINEPREFIX is set) must (1) or must not (0) get past its fault, and the run must pass (1) or fail
+# naming an exception (0).
 row() {
-  local name=$1 mode=$2 survives=$3 passes=$4 rc=0
-  bash "$wine_env" emulate "$build" "$probe" "$mode" >"$work/$mode.out" 2>"$work/$mode.err" || rc=$?
+  local name=$1 mode=$2 survives=$3 passes=$4 dir=${5:-$build} rc=0
+  bash "$wine_env" emulate "$dir" "$probe" "$mode" >"$work/$mode.out" 2>"$work/$mode.err" || rc=$?
   local got_survived=0 got_passed=0
   tr -d '\r' <"$work/$mode.out" | grep -qx survived && got_survived=1
   ((rc == 0)) && got_passed=1
@@ -38,6 +47,10 @@ row "a run without a fault passes" none 1 1
 row "a fault Wine swallows in a window procedure fails the run" callback 1 0
 row "a fault nobody handles fails the run" unhandled 0 0
 row "a heap block freed twice fails the run" freed-twice 1 0
+# A caller's own TMPDIR changes nothing, in the prefix given and in a fresh one.
+TMPDIR=$work row "a run with the caller's TMPDIR passes" none 1 1
+WINEPREFIX="" TMPDIR=$work row "a fresh prefix with the caller's TMPDIR passes" none 1 1 \
+  "$work/fresh"
 # The same check as the test scripts in other languages reach it, on the swallowed fault's output.
 if bash "$wine_env" faults fault_probe "$work/callback.err" 2>/dev/null; then
   echo "FAIL: wine-env.sh faults passes the output of the swallowed fault"
