@@ -1,6 +1,6 @@
 """The few Xlib calls and event layouts that the end-to-end harness and the benchmarks make
 through ctypes, declared once: no command-line tool here sends a window manager's close or ping,
-clears the clipboard or watches windows appear and be drawn on."""
+clears the clipboard, watches its owner change or watches windows appear and be drawn on."""
 
 import ctypes
 import ctypes.util
@@ -8,6 +8,9 @@ import ctypes.util
 CREATE_NOTIFY, MAP_NOTIFY, CONFIGURE_NOTIFY, CLIENT_MESSAGE = 16, 19, 22, 33
 STRUCTURE_NOTIFY_MASK = 1 << 17
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+# XFixes: a selection's new owner, the extension's first event (after its event base).
+XFIXES_SELECTION_NOTIFY = 0
+XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK = 1 << 0
 
 
 # A window's place and size, as creation and configure events carry them.
@@ -63,6 +66,18 @@ class ClientMessage(ctypes.Structure):
     ]
 
 
+class SelectionOwner(ctypes.Structure):
+    """XFixesSelectionNotifyEvent."""
+    _fields_ = HEADER + [
+        ("window", ctypes.c_ulong),
+        ("subtype", ctypes.c_int),
+        ("owner", ctypes.c_ulong),
+        ("selection", ctypes.c_ulong),
+        ("timestamp", ctypes.c_ulong),
+        ("selection_timestamp", ctypes.c_ulong),
+    ]
+
+
 class Event(ctypes.Union):
     _fields_ = [
         ("type", ctypes.c_int),
@@ -71,6 +86,7 @@ class Event(ctypes.Union):
         ("configure", Configure),
         ("damage", Damage),
         ("xclient", ClientMessage),
+        ("selection_owner", SelectionOwner),
         ("pad", ctypes.c_long * 24),
     ]
 
@@ -109,6 +125,15 @@ def x11():
     x.XMapWindow.argtypes = [vp, ul]
     x.XSetErrorHandler.restype = vp
     return x
+
+
+def xfixes():
+    """libXfixes with the prototypes of the calls made here."""
+    f = library("Xfixes", "libXfixes.so.3")
+    vp, ul, ip = ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_int)
+    f.XFixesQueryExtension.argtypes = [vp, ip, ip]
+    f.XFixesSelectSelectionInput.argtypes = [vp, ul, ul, ul]
+    return f
 
 
 def send_protocol(x, display, window, protocol, *data):
