@@ -37,20 +37,21 @@ namespace ui::win32 {
 // Pasting: the memo puts the clipboard's text in itself, however the paste is asked for (Ctrl+V,
 // Shift+Insert, the control's menu: WM_PASTE), reading the clipboard once, when it is asked for,
 // with every line break made CR LF. The control breaks lines at CR LF only: a text whose lines end
-// in CR or U+2029 alone was one row to it, wrapped in time that grows with the square of its
-// length. Wine's EDIT lays out each line it is given as a whole, about 25 µs a line and 0.3 µs a
-// character, so the paste goes in in pieces of whole lines from the message loop (a timer's
+// in CR or U+2029 alone would be one row to it, which it wraps in time that grows with the square
+// of its length. Wine's EDIT lays out each line it is given as a whole, about 25 µs a line and 0.3
+// µs a character, so the paste goes in in pieces of whole lines from the message loop (a timer's
 // ticks, which come after input and painting), some tens of milliseconds at a time: between them
 // the window answers and a close is handled. A line is never split, so one line of ten million
 // characters still takes the control seconds, once to take it and again for every paint while it
 // is in view. A paste that needs the window without word wrap starts from a message posted to the
 // window (the control may be inside one of its own handlers, such as its menu), which a window
 // made again before it arrives gets anew.
-// From the moment it is asked for the paste is part of the memo's text: Text, LineCount and Line
-// see it whole; the user's keys and clicks in the log, the messages that change its text or
-// selection, AppendLine and the settings that make the window again put the rest in first; SetText
-// and Clear replace it along with the rest. A paste asked for while one is on its way goes in
-// right after it. The control's undo takes a paste back whole, as it does its own.
+// From the moment it is asked for, the paste is part of the memo's text: Text, LineCount and Line
+// see it whole; the user's keys and clicks in the log, the messages that read or change its text
+// or selection, AppendLine and the settings that make the window again put the rest in first;
+// SetText and Clear drop the rest with the text they replace. A paste asked for while one is on
+// its way goes in right after it. The control's undo takes a paste back whole, as it does its
+// own, unless a new window came in the middle of it (one with a long line after a wrapped start).
 class Win32Memo final : public Win32Control, public ui::NativeMemo {
  public:
   explicit Win32Memo(Win32Form& AForm);
