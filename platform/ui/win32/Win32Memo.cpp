@@ -283,7 +283,6 @@ void Win32Memo::PrepareForPaste() {
 
 void Win32Memo::PasteSome() {
   const auto until = std::chrono::steady_clock::now() + kPasteSlice;
-  HoldRedraw();
   while (FPaste) {
     PastePiece();
     if (std::chrono::steady_clock::now() >= until) break;
@@ -303,6 +302,9 @@ void Win32Memo::PastePiece() {
   // A long line pasted after the paste began: the window is made again only from the timer's
   // tick or a message of its own, never inside one of the control's handlers.
   MakeRoomFor(piece);
+  // Not for a paste that goes in whole, as the control's own does: the caret moved on a window
+  // brought back on screen lays its line out again, seconds for a line of millions of characters.
+  if (piece.size() < paste.text.size() - paste.done) HoldRedraw();
   // Each piece after the first goes where the one before it ended, so the control's undo record
   // grows to hold them all, as for its own paste.
   CallEdit(EM_SETSEL, paste.start, paste.end);
@@ -326,7 +328,6 @@ void Win32Memo::PastePiece() {
 
 void Win32Memo::FinishPaste() {
   if (FPasteStartPosted) PrepareForPaste();
-  if (FPaste) HoldRedraw();
   while (FPaste) PastePiece();
   FPasteTimer.Stop();
 }
