@@ -26,7 +26,7 @@ events again.
 - paste stall: pings sent one after the other from the moment the key is pressed; the longest
   round trip, over the pings until a slow one (50 ms or more) is followed by a quick one, or
   until they have been quick for half a second (under Wine: until they have been quick for half
-  a second since the last slow one).
+  a second since the last slow one). paste over: from the key to the end of the last slow one.
 - idle: then, over SECONDS (default 5), the CPU time of the process over the wall time, and a
   ping every 100 ms: the median and the longest round trip. Memory: resident size then, less
   the resident size before the paste.
@@ -37,8 +37,9 @@ events again.
 
 RUNS rounds (default 5), each measuring every program, size and kind once in a fresh random
 order, after one start and close of each program that is not counted. Reported: medians over
-the rounds, their range, each program's median over the first program's, and the targets:
-idle CPU under 5 %, every idle answer within 100 ms, each close ending the program within 1 s.
+the rounds, their range, each program's median over the first program's, the measurements that
+failed (a program that ended or stopped answering), and the targets: idle CPU under 5 %, every
+idle answer within 100 ms, each close ending the program within 1 s.
 
 Needs Xvfb, openbox, xdotool, xclip and xwininfo, as linux_e2e does, and Wine for --wine.
 """
@@ -98,29 +99,37 @@ class Pinger:
             self._x.XCloseDisplay(self._dpy)
             self._dpy = None
 
-    def round_trip(self, window, within=None):
-        """Seconds from sending a ping to its answer; None when none came within that many
-        seconds, if given; Failure past PING_DEADLINE."""
+    def round_trip(self, app, within=None):
+        """Seconds from sending a ping to app's window to its answer; None when none came within
+        that many seconds, if given; Failure past PING_DEADLINE, or when the program ends."""
         self._serial += 1
         t0 = time.monotonic()
         # The serial stands in the timestamp's place; the answer carries it back unchanged.
-        if not xlib.send_protocol(self._x, self._dpy, window, "_NET_WM_PING", self._serial,
-                                  window):
+        if not xlib.send_protocol(self._x, self._dpy, app.window, "_NET_WM_PING", self._serial,
+                                  app.window):
             raise h.Failure("XSendEvent(_NET_WM_PING) failed")
-        fd = self._x.XConnectionNumber(self._dpy)
         ev = xlib.Event()
-        while True:
-            while self._x.XPending(self._dpy):
-                self._x.XNextEvent(self._dpy, ctypes.byref(ev))
-                if (ev.type == xlib.CLIENT_MESSAGE and ev.xclient.data[0] == self._ping
-                        and ev.xclient.data[1] == self._serial):
-                    return time.monotonic() - t0
-            if within is not None and time.monotonic() - t0 >= within:
-                return None
-            left = t0 + (PING_DEADLINE if within is None else within) - time.monotonic()
-            if left <= 0:
-                raise h.Failure(f"no answer to a ping within {PING_DEADLINE:.0f} s")
-            select.select([fd], [], [], left)
+        try:
+            ended = os.pidfd_open(app.proc.pid)  # readable once the program has ended
+        except ProcessLookupError:
+            raise h.Failure("the program ended") from None
+        try:
+            while True:
+                while self._x.XPending(self._dpy):
+                    self._x.XNextEvent(self._dpy, ctypes.byref(ev))
+                    if (ev.type == xlib.CLIENT_MESSAGE and ev.xclient.data[0] == self._ping
+                            and ev.xclient.data[1] == self._serial):
+                        return time.monotonic() - t0
+                if app.proc.poll() is not None:
+                    raise h.Failure(f"the program ended ({app.proc.returncode})")
+                if within is not None and time.monotonic() - t0 >= within:
+                    return None
+                left = t0 + (PING_DEADLINE if within is None else within) - time.monotonic()
+                if left <= 0:
+                    raise h.Failure(f"no answer to a ping within {PING_DEADLINE:.0f} s")
+                select.select([self._x.XConnectionNumber(self._dpy), ended], [], [], left)
+        finally:
+            os.close(ended)
 
 
 class Linux:
@@ -178,17 +187,19 @@ class Wine:
 
     def close_during(self, pinger, app):
         quick_since = time.monotonic()
-        while (pinger.round_trip(app.window, within=SLOW) is not None
+        while (pinger.round_trip(app, within=SLOW) is not None
                and time.monotonic() - quick_since < QUIET):
             pass
         app.close()
 
     def check_landed(self, app, text):
+        """The log holds the paste whole, its line breaks as the control's or as they came (an
+        older build put them in as they came)."""
         log = self.clipboard.log(app.s)
         expected = "memMsg\r\n" + wine_e2e.control_breaks(text)
-        if log != expected:
+        if log is None or wine_e2e.control_breaks(log) != expected:
             got = "nothing" if log is None else f"{len(log)} characters"
-            raise h.Failure(f"[{app.tag}] the log holds {got}, not the {len(expected)} expected")
+            raise h.Failure(f"[{app.tag}] the log holds {got}, not the paste whole")
 
 
 def text_of(size, cr_lines):
@@ -197,16 +208,17 @@ def text_of(size, cr_lines):
 
 def paste_stall(pinger, app, quiet_after_slow):
     """The longest round trip from the key on, until the paste is over (see the module's text and
-    each platform's)."""
+    each platform's), and when it was over: the end of the last slow round trip (0 if none was
+    slow)."""
     t0 = time.monotonic()
     longest, slow_seen, quick_since = 0.0, False, t0
     while time.monotonic() - t0 < PASTE_DEADLINE:
-        rt = pinger.round_trip(app.window)
+        rt = pinger.round_trip(app)
         longest = max(longest, rt)
         if rt >= SLOW:
             slow_seen, quick_since = True, time.monotonic()
         elif (slow_seen and not quiet_after_slow) or time.monotonic() - quick_since >= QUIET:
-            return longest
+            return longest, quick_since - t0
     raise h.Failure(f"the window did not settle within {PASTE_DEADLINE:.0f} s of the paste")
 
 
@@ -216,7 +228,7 @@ def idle(pinger, app, seconds):
     c0, t0 = cpu_ms(pid), time.monotonic()
     answers = []
     while time.monotonic() - t0 < seconds:
-        answers.append(pinger.round_trip(app.window))
+        answers.append(pinger.round_trip(app))
         time.sleep(IDLE_PING_INTERVAL)
     cpu = (cpu_ms(pid) - c0) / 10 / (time.monotonic() - t0)
     return cpu, statistics.median(answers), max(answers)
@@ -227,7 +239,7 @@ def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         before = rss_kib(app.proc.pid)
         platform.paste(app, text)
-        stall = paste_stall(pinger, app, platform.QUIET_AFTER_SLOW)
+        stall, over = paste_stall(pinger, app, platform.QUIET_AFTER_SLOW)
         cpu, median, longest = idle(pinger, app, idle_seconds)
         added = (rss_kib(app.proc.pid) - before) / 1024
         # The text alone takes two bytes a character: less means the paste never landed.
@@ -237,7 +249,7 @@ def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
         platform.check_landed(app, text)
         app.close()
         _, close = app.wait_exit(CLOSE_DEADLINE)
-    return {"paste stall (s)": stall, "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
+    return {"paste stall (s)": stall, "paste over (s)": over, "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
             "idle answer, longest (ms)": longest * 1e3, "memory added (MiB)": added,
             "close after (s)": close}
 
@@ -251,7 +263,7 @@ def measure_during(platform, session, pinger, path, tag, text):
     return {"close during (s)": close}
 
 
-METRICS = ("paste stall (s)", "idle CPU (%)", "idle answer, median (ms)",
+METRICS = ("paste stall (s)", "paste over (s)", "idle CPU (%)", "idle answer, median (ms)",
            "idle answer, longest (ms)", "memory added (MiB)", "close after (s)",
            "close during (s)")
 
@@ -275,7 +287,7 @@ def figure(value):
     return f"{value:.3g}" if abs(value) < 1000 else f"{value:.0f}"
 
 
-def report(programs, sizes, results, runs, what):
+def report(programs, sizes, results, failures, runs, what):
     names = [name for name, _ in programs]
     print(f"\nMedians of {runs} rounds (range in brackets); the last columns divide each "
           f"program's median by the first program's ({names[0]}).")
@@ -286,16 +298,21 @@ def report(programs, sizes, results, runs, what):
               + "".join(f"{n}/{names[0]}".rjust(14) for n in names[1:]))
         for metric in METRICS:
             values = [results[(name, size)][metric] for name in names]
-            medians = [statistics.median(v) for v in values]
+            medians = [statistics.median(v) if v else None for v in values]
             print(metric.ljust(width)
-                  + "".join(f"{figure(m)} ({figure(min(v))}-{figure(max(v))})".rjust(28)
-                            for m, v in zip(medians, values))
-                  + "".join((figure(m / medians[0]) if medians[0] else "-").rjust(14)
-                            for m in medians[1:]))
+                  + "".join((f"{figure(m)} ({figure(min(v))}-{figure(max(v))})" if v else "-")
+                            .rjust(28) for m, v in zip(medians, values))
+                  + "".join((figure(m / medians[0]) if m is not None and medians[0] else "-")
+                            .rjust(14) for m in medians[1:]))
+        for name in names:
+            if failures[(name, size)]:
+                print(f"  {name} failed {len(failures[(name, size)])} measurement(s): "
+                      + "; ".join(failures[(name, size)]))
         for metric, target in TARGETS.items():
-            worst = {name: max(results[(name, size)][metric]) for name in names}
+            worst = {name: max(results[(name, size)][metric], default=None) for name in names}
             print(f"  target: {metric} at most {target:g} in every round: " + "; ".join(
-                f"{name} {'met' if w <= target else 'NOT met'} (worst {figure(w)})"
+                f"{name} " + ("not measured" if w is None else
+                              f"{'met' if w <= target else 'NOT met'} (worst {figure(w)})")
                 for name, w in worst.items()))
 
 
@@ -327,6 +344,7 @@ def main():
             default = os.path.join(SOURCE, "build", "release", "src", "twincount")
         programs = parse_programs(args.programs, default)
         results = {(name, size): {m: [] for m in METRICS} for name, _ in programs for size in sizes}
+        failures = {(name, size): [] for name, _ in programs for size in sizes}
         with platform.session() as session:
             pinger = Pinger(session.display)
             try:
@@ -340,17 +358,23 @@ def main():
                     for (name, path), size, kind in jobs:
                         tag = f"{name} {size} {kind} {round_no}"
                         text = text_of(size, args.cr_lines)
-                        if kind == "after":
-                            got = measure_after(platform, session, pinger, path, tag, text,
-                                                args.idle)
-                        else:
-                            got = measure_during(platform, session, pinger, path, tag, text)
+                        try:
+                            if kind == "after":
+                                got = measure_after(platform, session, pinger, path, tag, text,
+                                                    args.idle)
+                            else:
+                                got = measure_during(platform, session, pinger, path, tag, text)
+                        except h.Failure as e:  # a program that crashed or hung, say
+                            h.note(f"[{tag}] FAILED: {e}")
+                            failures[(name, size)].append(f"{kind} {round_no}: "
+                                                          + str(e).splitlines()[0])
+                            continue
                         h.note(f"[{tag}] " + ", ".join(f"{k} {figure(v)}" for k, v in got.items()))
                         for metric, value in got.items():
                             results[(name, size)][metric].append(value)
             finally:
                 pinger.close()
-        report(programs, sizes, results, args.runs, what)
+        report(programs, sizes, results, failures, args.runs, what)
 
     try:
         run()
