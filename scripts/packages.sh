@@ -37,9 +37,10 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev desktop-fil
 # The accessibility test reads the program through AT-SPI: the bus launcher and registry, and
 # Debian's pyatspi for its own python3. weston and libweston's headers: the headless compositor of
 # the Wayland test and the headers of the seat module the test loads into it. dbus-bin: the
-# progress test's dbus-monitor.
+# progress test's dbus-monitor. libxfixes3: the harness waits for a copy by the clipboard's change
+# of owner.
 E2E_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick dbus-daemon dbus-bin at-spi2-core
-  python3-pyatspi weston "$(release_package weston-dev)")
+  python3-pyatspi weston "$(release_package weston-dev)" libxfixes3)
 # The start-up benchmark (bench/startup/bench_startup.py, run by hand) watches windows through
 # Xlib and XDamage, besides Xvfb and xdotool above (and Wine for the Windows program).
 BENCH_PACKAGES=(libx11-6 libxdamage1 python3)
@@ -56,7 +57,7 @@ TIDY_PACKAGES=(clang-tidy)
 PACKAGE_DEB_PACKAGES=(dpkg-dev file gzip lintian appstream desktop-file-utils mmdebstrap)
 # What the install test puts into each fresh Debian root before the package: the end-to-end
 # scenario's tools only, so that Qt comes in through the package's own Depends.
-DEB_INSTALL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils openbox python3)
+DEB_INSTALL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils openbox python3 libxfixes3)
 # The Windows packages (scripts/package-win.sh): wixl and msibuild make the .msi, python3 the zip
 # and the ids; unzip for the test of the portable zip.
 PACKAGE_WIN_PACKAGES=(wixl msitools python3 unzip)

@@ -2,35 +2,50 @@
 """One long line pasted into the log of the real window: the paste's stall, the idle program
 afterwards and how fast a close ends it, side by side for builds of the program.
 
-  bench/paste/bench_paste.py [-n RUNS] [--sizes N,N...] [--idle SECONDS] [[NAME=]PROGRAM ...]
+  bench/paste/bench_paste.py [-n RUNS] [--sizes N,N...] [--idle SECONDS] [--cr-lines]
+                             [--wine [--helpers FOLDER]] [[NAME=]PROGRAM ...]
 
 Each PROGRAM (default build/release/src/twincount; NAME= labels it, say old=... new=...) runs on
 one private Xvfb with openbox, driven as linux_e2e drives it, started afresh for every
 measurement. For each size (default 1000000 and 10000000) one line of that many "x" goes on the
-clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in the log.
+clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in the log. With
+--cr-lines the text is lines of nine "x" each ended by a CR alone instead.
 
-The window's answer is the round trip of a window manager's ping (_NET_WM_PING), which Qt answers
-from the GUI thread's event loop: the answer comes only once the program handles events again.
+With --wine each PROGRAM is a Windows build (default build/win32/src/TwinCount.exe) run under
+Wine, in a prefix of its own (build/win32/bench-paste-wine, made with scripts/wine-env.sh) with
+a wineserver kept for the whole run, as a user's session has, and Wine's messages off
+(WINEDEBUG=-all: the fault checks of the test runs slow the heap down). The text is put on the
+clipboard by a Windows program (set_clipboard.exe from FOLDER, default build/win32/tests), as a
+Windows user copies it: X would carry no more than about 256 KB. After each idle span the log is
+read back whole (log_text.exe) and must hold the paste.
+
+The window's answer is the round trip of a window manager's ping (_NET_WM_PING), which Qt and
+Wine answer from the GUI thread's event loop: the answer comes only once the program handles
+events again.
 
 - paste stall: pings sent one after the other from the moment the key is pressed; the longest
   round trip, over the pings until a slow one (50 ms or more) is followed by a quick one, or
-  until they have been quick for half a second.
+  until they have been quick for half a second (under Wine: until they have been quick for half
+  a second since the last slow one). paste over: from the key to the end of the last slow one.
 - idle: then, over SECONDS (default 5), the CPU time of the process over the wall time, and a
   ping every 100 ms: the median and the longest round trip. Memory: resident size then, less
   the resident size before the paste.
 - close after: WM_DELETE_WINDOW after that idle span, to the process's exit.
 - close during: in a start of its own, WM_DELETE_WINDOW sent right after the key. It is handled
-  after the key, so this is the longest a close during the paste waits.
+  after the key, so this is the longest a close during the paste waits. (Under Wine, sent once a
+  ping goes unanswered for 50 ms: see the class Wine.)
 
 RUNS rounds (default 5), each measuring every program, size and kind once in a fresh random
 order, after one start and close of each program that is not counted. Reported: medians over
-the rounds, their range, each program's median over the first program's, and the targets:
-idle CPU under 5 %, every idle answer within 100 ms, each close ending the program within 1 s.
+the rounds, their range, each program's median over the first program's, the measurements that
+failed (a program that ended or stopped answering), and the targets: idle CPU under 5 %, every
+idle answer within 100 ms, each close ending the program within 1 s.
 
-Needs Xvfb, openbox, xdotool, xclip and xwininfo, as linux_e2e does.
+Needs Xvfb, openbox, xdotool, xclip and xwininfo, as linux_e2e does, and Wine for --wine.
 """
 
 import argparse
+import contextlib
 import ctypes
 import os
 import random
@@ -45,9 +60,10 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "bench", "startup"))
+import wine_e2e  # noqa: E402
 import x11_harness as h  # noqa: E402
 import xlib  # noqa: E402
-from bench_startup import cpu_ms, rss_kib  # noqa: E402
+from bench_startup import Failure as StartupFailure, WinePrefix, cpu_ms, rss_kib  # noqa: E402
 
 SLOW = 0.05  # a round trip this long or longer: the window was busy
 QUIET = 0.5  # quick answers this long after the key, and none slow: the paste is over
@@ -72,7 +88,9 @@ class Pinger:
             raise h.Failure(f"cannot open display {display}")
         self._ping = self._x.XInternAtom(self._dpy, b"_NET_WM_PING", 0)
         root = self._x.XDefaultRootWindow(self._dpy)
-        self._x.XSelectInput(self._dpy, root, xlib.STRUCTURE_NOTIFY_MASK)
+        # Qt answers to the root's structure, Wine to its substructure.
+        self._x.XSelectInput(self._dpy, root,
+                             xlib.STRUCTURE_NOTIFY_MASK | xlib.SUBSTRUCTURE_NOTIFY_MASK)
         self._x.XSync(self._dpy, 0)
         self._serial = 0
 
@@ -81,45 +99,126 @@ class Pinger:
             self._x.XCloseDisplay(self._dpy)
             self._dpy = None
 
-    def round_trip(self, window):
-        """Seconds from sending a ping to its answer; Failure past PING_DEADLINE."""
+    def round_trip(self, app, within=None):
+        """Seconds from sending a ping to app's window to its answer; None when none came within
+        that many seconds, if given; Failure past PING_DEADLINE, or when the program ends."""
         self._serial += 1
         t0 = time.monotonic()
         # The serial stands in the timestamp's place; the answer carries it back unchanged.
-        if not xlib.send_protocol(self._x, self._dpy, window, "_NET_WM_PING", self._serial,
-                                  window):
+        if not xlib.send_protocol(self._x, self._dpy, app.window, "_NET_WM_PING", self._serial,
+                                  app.window):
             raise h.Failure("XSendEvent(_NET_WM_PING) failed")
-        fd = self._x.XConnectionNumber(self._dpy)
         ev = xlib.Event()
-        while True:
-            while self._x.XPending(self._dpy):
-                self._x.XNextEvent(self._dpy, ctypes.byref(ev))
-                if (ev.type == xlib.CLIENT_MESSAGE and ev.xclient.data[0] == self._ping
-                        and ev.xclient.data[1] == self._serial):
-                    return time.monotonic() - t0
-            left = t0 + PING_DEADLINE - time.monotonic()
-            if left <= 0:
-                raise h.Failure(f"no answer to a ping within {PING_DEADLINE:.0f} s")
-            select.select([fd], [], [], left)
+        try:
+            ended = os.pidfd_open(app.proc.pid)  # readable once the program has ended
+        except ProcessLookupError:
+            raise h.Failure("the program ended") from None
+        try:
+            while True:
+                while self._x.XPending(self._dpy):
+                    self._x.XNextEvent(self._dpy, ctypes.byref(ev))
+                    if (ev.type == xlib.CLIENT_MESSAGE and ev.xclient.data[0] == self._ping
+                            and ev.xclient.data[1] == self._serial):
+                        return time.monotonic() - t0
+                if app.proc.poll() is not None:
+                    raise h.Failure(f"the program ended ({app.proc.returncode})")
+                if within is not None and time.monotonic() - t0 >= within:
+                    return None
+                left = t0 + (PING_DEADLINE if within is None else within) - time.monotonic()
+                if left <= 0:
+                    raise h.Failure(f"no answer to a ping within {PING_DEADLINE:.0f} s")
+                select.select([self._x.XConnectionNumber(self._dpy), ended], [], [], left)
+        finally:
+            os.close(ended)
 
 
-def paste(app, line):
-    h.set_clipboard(app.s, line)
-    app.click(h.LOG)
-    app.s.xdotool("key", "ctrl+End", "ctrl+v")
+class Linux:
+    """The Linux program: the text goes on the clipboard through X (xclip). Qt handles the X
+    events in the order they came: a close sent right behind the key is handled after it, and
+    the paste is over at the first quick answer after a slow one."""
+
+    QUIET_AFTER_SLOW = False
+
+    def session(self):
+        return h.XSession("openbox")
+
+    def start(self, session, path, tag):
+        return h.Program(session, [path], tag)
+
+    def paste(self, app, text):
+        h.set_clipboard(app.s, text)
+        app.click(h.LOG)
+        app.s.xdotool("key", "ctrl+End", "ctrl+v")
+
+    def check_landed(self, app, text):
+        pass  # the memory it added says so (measure_after)
+
+    def close_during(self, pinger, app):
+        app.close()
 
 
-def paste_stall(pinger, app):
-    """The longest round trip from the key on, until the paste is over (see the module's text)."""
+class Wine:
+    """The Windows program under Wine: the text goes on the clipboard from a Windows program, and
+    the log is read back whole through WM_GETTEXT. Wine answers a ping as it reads it from X,
+    and posts a close, which overtakes the keys read with it; a paste put in in pieces lets some
+    pings through quickly. So a close during the paste is sent once a ping goes unanswered for
+    SLOW (the window is busy with the paste), or once the window has answered quickly for QUIET
+    (the paste was over before that could be seen); and the paste is over once the answers have
+    been quick for QUIET since the last slow one."""
+
+    QUIET_AFTER_SLOW = True
+
+    def __init__(self, build, helpers):
+        self.build = build
+        self.clipboard = wine_e2e.WindowsClipboard(helpers)
+
+    @contextlib.contextmanager
+    def session(self):
+        with h.XSession("openbox") as session, WinePrefix(self.build, session.env,
+                                                         "bench-paste-wine") as prefix:
+            session.env.update(prefix.env, WINEDEBUG="-all")
+            yield session
+
+    def start(self, session, path, tag):
+        return wine_e2e.WineProgram(session, path, tag)
+
+    def paste(self, app, text):
+        wine_e2e.paste_from_windows(app, self.clipboard, text)
+
+    def close_during(self, pinger, app):
+        quick_since = time.monotonic()
+        while (pinger.round_trip(app, within=SLOW) is not None
+               and time.monotonic() - quick_since < QUIET):
+            pass
+        app.close()
+
+    def check_landed(self, app, text):
+        """The log holds the paste whole, its line breaks as the control's or as they came (an
+        older build put them in as they came)."""
+        log = self.clipboard.log(app.s)
+        expected = "memMsg\r\n" + wine_e2e.control_breaks(text)
+        if log is None or wine_e2e.control_breaks(log) != expected:
+            got = "nothing" if log is None else f"{len(log)} characters"
+            raise h.Failure(f"[{app.tag}] the log holds {got}, not the paste whole")
+
+
+def text_of(size, cr_lines):
+    return ("x" * 9 + "\r") * (size // 10) if cr_lines else "x" * size
+
+
+def paste_stall(pinger, app, quiet_after_slow):
+    """The longest round trip from the key on, until the paste is over (see the module's text and
+    each platform's), and when it was over: the end of the last slow round trip (0 if none was
+    slow)."""
     t0 = time.monotonic()
     longest, slow_seen, quick_since = 0.0, False, t0
     while time.monotonic() - t0 < PASTE_DEADLINE:
-        rt = pinger.round_trip(app.window)
+        rt = pinger.round_trip(app)
         longest = max(longest, rt)
         if rt >= SLOW:
             slow_seen, quick_since = True, time.monotonic()
-        elif slow_seen or time.monotonic() - quick_since >= QUIET:
-            return longest
+        elif (slow_seen and not quiet_after_slow) or time.monotonic() - quick_since >= QUIET:
+            return longest, quick_since - t0
     raise h.Failure(f"the window did not settle within {PASTE_DEADLINE:.0f} s of the paste")
 
 
@@ -129,41 +228,42 @@ def idle(pinger, app, seconds):
     c0, t0 = cpu_ms(pid), time.monotonic()
     answers = []
     while time.monotonic() - t0 < seconds:
-        answers.append(pinger.round_trip(app.window))
+        answers.append(pinger.round_trip(app))
         time.sleep(IDLE_PING_INTERVAL)
     cpu = (cpu_ms(pid) - c0) / 10 / (time.monotonic() - t0)
     return cpu, statistics.median(answers), max(answers)
 
 
-def measure_after(session, pinger, argv, tag, size, idle_seconds):
-    with h.Program(session, argv, tag) as app:
+def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
+    with platform.start(session, path, tag) as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         before = rss_kib(app.proc.pid)
-        paste(app, "x" * size)
-        stall = paste_stall(pinger, app)
+        platform.paste(app, text)
+        stall, over = paste_stall(pinger, app, platform.QUIET_AFTER_SLOW)
         cpu, median, longest = idle(pinger, app, idle_seconds)
         added = (rss_kib(app.proc.pid) - before) / 1024
-        # The document alone holds two bytes a character: less means the paste never landed.
-        if added * 2**20 < 2 * size:
+        # The text alone takes two bytes a character: less means the paste never landed.
+        if added * 2**20 < 2 * len(text):
             raise h.Failure(f"[{tag}] resident memory grew by {added:.0f} MiB only: the paste "
                             "did not reach the log")
+        platform.check_landed(app, text)
         app.close()
         _, close = app.wait_exit(CLOSE_DEADLINE)
-    return {"paste stall (s)": stall, "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
+    return {"paste stall (s)": stall, "paste over (s)": over, "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
             "idle answer, longest (ms)": longest * 1e3, "memory added (MiB)": added,
             "close after (s)": close}
 
 
-def measure_during(session, argv, tag, size):
-    with h.Program(session, argv, tag) as app:
+def measure_during(platform, session, pinger, path, tag, text):
+    with platform.start(session, path, tag) as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
-        paste(app, "x" * size)
-        app.close()
+        platform.paste(app, text)
+        platform.close_during(pinger, app)
         _, close = app.wait_exit(CLOSE_DEADLINE)
     return {"close during (s)": close}
 
 
-METRICS = ("paste stall (s)", "idle CPU (%)", "idle answer, median (ms)",
+METRICS = ("paste stall (s)", "paste over (s)", "idle CPU (%)", "idle answer, median (ms)",
            "idle answer, longest (ms)", "memory added (MiB)", "close after (s)",
            "close during (s)")
 
@@ -171,16 +271,15 @@ TARGETS = {"idle CPU (%)": TARGET_CPU, "idle answer, longest (ms)": TARGET_ANSWE
            "close after (s)": TARGET_CLOSE, "close during (s)": TARGET_CLOSE}
 
 
-def parse_programs(specs):
+def parse_programs(specs, default):
     programs = []
-    for i, spec in enumerate(specs or [os.path.join(SOURCE, "build", "release", "src",
-                                                    "twincount")]):
+    for i, spec in enumerate(specs or [default]):
         name, sep, path = spec.partition("=")
         if not sep:
             name, path = (f"program {i + 1}" if specs and len(specs) > 1 else "program"), spec
         if h.not_a_program(path):
             raise h.Failure(f"build it first: {path}")
-        programs.append((name, [os.path.abspath(path)]))
+        programs.append((name, os.path.abspath(path)))
     return programs
 
 
@@ -188,27 +287,32 @@ def figure(value):
     return f"{value:.3g}" if abs(value) < 1000 else f"{value:.0f}"
 
 
-def report(programs, sizes, results, runs):
+def report(programs, sizes, results, failures, runs, what):
     names = [name for name, _ in programs]
     print(f"\nMedians of {runs} rounds (range in brackets); the last columns divide each "
           f"program's median by the first program's ({names[0]}).")
     width = max(len(m) for m in METRICS) + 2
     for size in sizes:
-        print(f"\nOne line of {size:,} characters")
+        print(f"\n{what} {size:,} characters")
         print("".ljust(width) + "".join(n.rjust(28) for n in names)
               + "".join(f"{n}/{names[0]}".rjust(14) for n in names[1:]))
         for metric in METRICS:
             values = [results[(name, size)][metric] for name in names]
-            medians = [statistics.median(v) for v in values]
+            medians = [statistics.median(v) if v else None for v in values]
             print(metric.ljust(width)
-                  + "".join(f"{figure(m)} ({figure(min(v))}-{figure(max(v))})".rjust(28)
-                            for m, v in zip(medians, values))
-                  + "".join((figure(m / medians[0]) if medians[0] else "-").rjust(14)
-                            for m in medians[1:]))
+                  + "".join((f"{figure(m)} ({figure(min(v))}-{figure(max(v))})" if v else "-")
+                            .rjust(28) for m, v in zip(medians, values))
+                  + "".join((figure(m / medians[0]) if m is not None and medians[0] else "-")
+                            .rjust(14) for m in medians[1:]))
+        for name in names:
+            if failures[(name, size)]:
+                print(f"  {name} failed {len(failures[(name, size)])} measurement(s): "
+                      + "; ".join(failures[(name, size)]))
         for metric, target in TARGETS.items():
-            worst = {name: max(results[(name, size)][metric]) for name in names}
+            worst = {name: max(results[(name, size)][metric], default=None) for name in names}
             print(f"  target: {metric} at most {target:g} in every round: " + "; ".join(
-                f"{name} {'met' if w <= target else 'NOT met'} (worst {figure(w)})"
+                f"{name} " + ("not measured" if w is None else
+                              f"{'met' if w <= target else 'NOT met'} (worst {figure(w)})")
                 for name, w in worst.items()))
 
 
@@ -217,42 +321,64 @@ def main():
     parser.add_argument("-n", "--runs", type=int, default=5)
     parser.add_argument("--sizes", default="1000000,10000000")
     parser.add_argument("--idle", type=float, default=5.0)
+    parser.add_argument("--cr-lines", action="store_true")
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--helpers", default=os.path.join(SOURCE, "build", "win32", "tests"))
     parser.add_argument("programs", nargs="*", metavar="[NAME=]PROGRAM")
     args = parser.parse_args()
-    missing = h.missing_tools(("Xvfb", "openbox", "xdotool", "xclip", "xwininfo"))
+    tools = ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo") + (
+        ("wine", "wineserver", "wineboot") if args.wine else ())
+    missing = h.missing_tools(tools)
     if missing:
         return h.skip_for(missing)
     sizes = [int(s) for s in args.sizes.split(",")]
+    what = "Lines of nine x ended by CR," if args.cr_lines else "One line of"
 
     def run():
-        programs = parse_programs(args.programs)
+        if args.wine:
+            build = os.path.join(SOURCE, "build", "win32")
+            platform = Wine(build, os.path.abspath(args.helpers))
+            default = os.path.join(build, "src", "TwinCount.exe")
+        else:
+            platform = Linux()
+            default = os.path.join(SOURCE, "build", "release", "src", "twincount")
+        programs = parse_programs(args.programs, default)
         results = {(name, size): {m: [] for m in METRICS} for name, _ in programs for size in sizes}
-        with h.XSession("openbox") as session:
+        failures = {(name, size): [] for name, _ in programs for size in sizes}
+        with platform.session() as session:
             pinger = Pinger(session.display)
             try:
-                for name, argv in programs:  # not counted: caches warmed, as on a used desktop
-                    with h.Program(session, argv, f"{name} warm-up") as app:
+                for name, path in programs:  # not counted: caches warmed, as on a used desktop
+                    with platform.start(session, path, f"{name} warm-up") as app:
                         app.close()
                         app.wait_exit(CLOSE_DEADLINE)
                 for round_no in range(1, args.runs + 1):
                     jobs = [(p, s, k) for p in programs for s in sizes for k in ("after", "during")]
                     random.shuffle(jobs)
-                    for (name, argv), size, kind in jobs:
+                    for (name, path), size, kind in jobs:
                         tag = f"{name} {size} {kind} {round_no}"
-                        if kind == "after":
-                            got = measure_after(session, pinger, argv, tag, size, args.idle)
-                        else:
-                            got = measure_during(session, argv, tag, size)
+                        text = text_of(size, args.cr_lines)
+                        try:
+                            if kind == "after":
+                                got = measure_after(platform, session, pinger, path, tag, text,
+                                                    args.idle)
+                            else:
+                                got = measure_during(platform, session, pinger, path, tag, text)
+                        except h.Failure as e:  # a program that crashed or hung, say
+                            h.note(f"[{tag}] FAILED: {e}")
+                            failures[(name, size)].append(f"{kind} {round_no}: "
+                                                          + str(e).splitlines()[0])
+                            continue
                         h.note(f"[{tag}] " + ", ".join(f"{k} {figure(v)}" for k, v in got.items()))
                         for metric, value in got.items():
                             results[(name, size)][metric].append(value)
             finally:
                 pinger.close()
-        report(programs, sizes, results, args.runs)
+        report(programs, sizes, results, failures, args.runs, what)
 
     try:
         run()
-    except h.Failure as e:
+    except (h.Failure, StartupFailure) as e:
         h.note(f"FAIL: {e}")
         return 1
     return 0

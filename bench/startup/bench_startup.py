@@ -321,12 +321,13 @@ def linux_variants(build, env, others=()):
 
 
 class WinePrefix:
-    """A fresh prefix with fonts (scripts/wine-env.sh) and a wineserver kept while it is used."""
+    """A fresh prefix with fonts (scripts/wine-env.sh) and a wineserver kept while it is used, in
+    the build's folder of that name."""
 
-    def __init__(self, build, env):
+    def __init__(self, build, env, name="bench-startup-wine"):
         self.build = os.path.abspath(build)
         self.script = os.path.join(SOURCE, "scripts", "wine-env.sh")
-        self.dir = os.path.join(self.build, "bench-startup-wine")
+        self.dir = os.path.join(self.build, name)
         self.env = dict(env)
 
     def __enter__(self):

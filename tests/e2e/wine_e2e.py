@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """End-to-end test of the Windows program under Wine in a real X window, driven as a user would.
 
-Usage: wine_e2e.py PROGRAM.exe
+Usage: wine_e2e.py PROGRAM.exe [--helpers FOLDER]
 
 Runs `wine PROGRAM.exe`, types into the number box with real key events, presses Count, reads the
 log back through the clipboard (Wine hands its clipboard on to X's) and closes the window the way a
-window manager does (WM_DELETE_WINDOW). Exits 0 when every check passes, 1 on a failed check, 77
-when a needed tool is missing (CTest reports that as skipped).
+window manager does (WM_DELETE_WINDOW). With --helpers (the build's tests folder, which holds
+set_clipboard.exe and log_text.exe) it also pastes text that a Windows program put on the
+clipboard, more than X would carry, and reads the log back whole through WM_GETTEXT. Exits 0 when
+every check passes, 1 on a failed check, 77 when a needed tool is missing (CTest reports that as
+skipped).
 
 Inside scripts/wine-tests.sh (DISPLAY, WINEPREFIX and WINE_LOG_DIR set, as for the suites run by
 ctest there) it uses that display, window manager and prefix. Run on its own it runs itself again
@@ -22,6 +25,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 import x11_harness as h  # noqa: E402
@@ -113,14 +117,136 @@ def restart_server(session):
                                 f"{session.tail('wineserver.out')}")
 
 
+class WindowsClipboard:
+    """The Windows side of a paste: text put on the clipboard by a Windows program (it never passes
+    through X, which caps what it hands on at about 256 KB), and the log read back whole from the
+    real window (WM_GETTEXT), with the control's own line breaks."""
+
+    def __init__(self, folder):
+        self.set_clipboard = os.path.join(folder, "set_clipboard.exe")
+        self.log_text = os.path.join(folder, "log_text.exe")
+        for helper in (self.set_clipboard, self.log_text):
+            if not os.path.isfile(helper):
+                raise h.Failure(f"no helper at {helper}")
+
+    def _wine(self, session, name, argv, stdin):
+        """Runs a helper to its end, its output in files (Wine's background processes keep the
+        handles they inherit); its exit status and stdout."""
+        out_path, err_path = session.log_path(f"{name}.out"), session.log_path(f"{name}.err")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            try:
+                code = subprocess.run(["wine", *argv], env=session.env, stdin=stdin, stdout=out,
+                                      stderr=err, timeout=h.START_DEADLINE).returncode
+            except subprocess.TimeoutExpired:
+                raise h.Failure(f"{name} did not finish within {h.START_DEADLINE} s") from None
+        check_faults(err_path, name)
+        with open(out_path, "rb") as f:
+            return code, f.read()
+
+    def put(self, session, text):
+        path = session.log_path("clipboard.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-8", "surrogatepass"))
+        with open(path, "rb") as f:
+            code, _ = self._wine(session, "set_clipboard", [self.set_clipboard], f)
+        if code != 0:
+            raise h.Failure(f"set_clipboard failed ({code}): {session.tail('set_clipboard.err')}")
+
+    def log(self, session):
+        """The log's text, or None where there is no window to read it from."""
+        code, out = self._wine(session, "log_text", [self.log_text, "FrmMain"], subprocess.DEVNULL)
+        return out.decode("utf-8", "surrogatepass") if code == 0 else None
+
+    def wait_log(self, app, expected, what, deadline=h.RUN_DEADLINE):
+        """Reads the log until it is expected; the program runs on its own clock."""
+        end = time.monotonic() + deadline
+        while True:
+            if app.proc.poll() is not None:
+                raise h.Failure(f"program exited ({app.proc.returncode}) while waiting for {what}")
+            text = self.log(app.s)
+            if text == expected:
+                return
+            if time.monotonic() >= end:
+                got = "nothing" if text is None else f"{len(text)} characters"
+                raise h.Failure(f"no {what} within {deadline} s: the log holds {got}, not the "
+                                f"{len(expected)} expected")
+            time.sleep(h.POLL_INTERVAL)
+
+
+def control_breaks(text):
+    """The text as the log's control holds it: every line break (CR LF, LF, CR, U+2029) CR LF."""
+    for brk in ("\r\n", "\r", "\u2029"):
+        text = text.replace(brk, "\n")
+    return text.replace("\n", "\r\n")
+
+
+def numbered_lines(count, breaks, width=0):
+    """Lines "line 0" ... padded with x to width, each ended by the next of breaks in turn."""
+    return "".join(f"line {i}".ljust(width, "x") + breaks[i % len(breaks)] for i in range(count))
+
+
+def paste_from_windows(app, clipboard, text):
+    clipboard.put(app.s, text)
+    app.click(h.LOG)
+    app.s.xdotool("key", "ctrl+End", "ctrl+v")
+
+
+def scenario_windows_clipboard(clipboard):
+    """A paste of what a Windows program put on the clipboard, past what X carries: 5000 lines
+    ended by CR LF, LF, CR and U+2029 alone in turn and a line of 300 000 characters. The log must
+    hold it whole, each line break made the control's own; a text of lines ended by CR alone was
+    one row to the control, wrapped in quadratic time."""
+
+    def scenario(start):
+        text = (numbered_lines(2500, ("\r\n", "\n", "\r", "\u2029"), 100) + "y" * 300_000 + "\r"
+                + numbered_lines(2500, ("\u2029", "\r", "\n", "\r\n"), 100) + "last")
+        with start("windows-clipboard") as app:
+            app.wait_text(h.LOG, lambda lines: True, "initial log")
+            paste_from_windows(app, clipboard, text)
+            expected = "memMsg\r\n" + control_breaks(text)
+            clipboard.wait_log(app, expected, "the pasted text, whole")
+            h.note(f"[{app.tag}] {len(text)} characters from the Windows clipboard read back "
+                   f"whole, {expected.count(chr(10)) + 1} lines; closing")
+            h.close_and_check(app, 10.0)
+
+    return scenario
+
+
+def scenario_close_during_windows_paste(clipboard, close_deadline=30.0):
+    """A close right behind a paste of half a million characters of short lines ended by CR alone:
+    a close waits until the window handles messages again, which it did only once the control had
+    wrapped the one row it made of them, in minutes."""
+
+    def scenario(start):
+        with start("close-during-paste") as app:
+            app.wait_text(h.LOG, lambda lines: True, "initial log")
+            paste_from_windows(app, clipboard, numbered_lines(50_000, ("\r",)))
+            h.note(f"[{app.tag}] closing right behind the paste")
+            h.close_and_check(app, close_deadline)
+
+    return scenario
+
+
 def in_wine_session():
     return all(os.environ.get(v) for v in ("DISPLAY", "WINEPREFIX", "WINE_LOG_DIR"))
 
 
-def run_in_session(program):
+def run_in_session(program, helpers=None):
+    def on_session(session):
+        h.note(f"Wine prefix {os.environ['WINEPREFIX']}")
+        if not helpers:
+            h.note("no --helpers: the pastes from the Windows clipboard are left out")
+
+    more = ()
+    if helpers:
+        try:
+            clipboard = WindowsClipboard(helpers)
+        except h.Failure as e:
+            h.note(f"FAIL: {e}")
+            return 1
+        more = (scenario_windows_clipboard(clipboard), scenario_close_during_windows_paste(clipboard))
     return h.run_scenarios(lambda: h.Session(os.environ["DISPLAY"]),
-                           lambda session, tag: WineProgram(session, program, tag),
-                           lambda session: h.note(f"Wine prefix {os.environ['WINEPREFIX']}"))
+                           lambda session, tag: WineProgram(session, program, tag), on_session, more)
 
 
 def run_standalone(program, script=__file__, *more):
@@ -189,8 +315,13 @@ def dispatch(program, in_session, script=__file__, *args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
+    parser.add_argument("--helpers", metavar="FOLDER")
     args = parser.parse_args()
-    return dispatch(args.program, run_in_session)
+    if not args.helpers:
+        return dispatch(args.program, run_in_session)
+    helpers = os.path.abspath(args.helpers)
+    return dispatch(args.program, lambda program: run_in_session(program, helpers), __file__,
+                    "--helpers", helpers)
 
 
 if __name__ == "__main__":

@@ -187,17 +187,27 @@ def exit_on_signals():
 
 class XConnection:
     """The few Xlib requests no command-line tool here makes: a user's close, clearing the
-    clipboard and reading a window's pixels. Holding this connection also keeps the server from
-    resetting between clients."""
+    clipboard, watching it change owner and reading a window's pixels. Holding this connection
+    also keeps the server from resetting between clients."""
 
     def __init__(self, display):
         try:
             self._x = xlib.x11()
+            fixes = xlib.xfixes()
         except OSError as e:
             raise Failure(str(e)) from None
         self._dpy = self._x.XOpenDisplay(display.encode())
         if not self._dpy:
             raise Failure(f"cannot open display {display}")
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not fixes.XFixesQueryExtension(self._dpy, ctypes.byref(base), ctypes.byref(error)):
+            self.close()
+            raise Failure(f"display {display} has no XFIXES extension")
+        self._owner_set = base.value + xlib.XFIXES_SELECTION_NOTIFY
+        fixes.XFixesSelectSelectionInput(self._dpy, self._x.XDefaultRootWindow(self._dpy),
+                                         self._atom("CLIPBOARD"),
+                                         xlib.XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK)
+        self._x.XSync(self._dpy, 0)
 
     def capture(self, window, width, height):
         """The window's top-left width x height pixels as RGB bytes, row by row."""
@@ -220,6 +230,36 @@ class XConnection:
         # With no owner a copy that silently failed reads back as nothing, not as older text.
         self._x.XSetSelectionOwner(self._dpy, self._atom("CLIPBOARD"), 0, 0)
         self._x.XSync(self._dpy, 0)
+
+    def forget_clipboard_changes(self):
+        """From now on clipboard_taken waits for a client to take the clipboard after this."""
+        self._x.XSync(self._dpy, 0)  # every change made so far has been reported to us by now
+        ev = xlib.Event()
+        while self._x.XPending(self._dpy):
+            self._x.XNextEvent(self._dpy, ctypes.byref(ev))
+
+    def clipboard_taken(self, deadline, proc):
+        """Whether a client took the clipboard since forget_clipboard_changes, waited for up to
+        deadline seconds or until the process proc ends."""
+        end = time.monotonic() + deadline
+        fds = [self._x.XConnectionNumber(self._dpy)]
+        ev = xlib.Event()
+        try:
+            fds.append(os.pidfd_open(proc.pid))  # readable once the process has ended
+        except ProcessLookupError:
+            return False
+        try:
+            while True:
+                while self._x.XPending(self._dpy):
+                    self._x.XNextEvent(self._dpy, ctypes.byref(ev))
+                    if ev.type == self._owner_set and ev.selection_owner.owner:
+                        return True
+                left = end - time.monotonic()
+                if left <= 0 or proc.poll() is not None:
+                    return False
+                select.select(fds, [], [], left)
+        finally:
+            os.close(fds[1])
 
     def close(self):
         if self._dpy:
@@ -528,10 +568,10 @@ class Program:
         return "\n".join(parts)
 
     def stderr_text(self):
-        """What the program wrote to stderr, less Qt's note of a copy that lost the clipboard to
-        the test itself: copy_text takes the clipboard from its owner just before the program
-        copies, and a slow build (ThreadSanitizer) may then copy with an older timestamp; the read
-        back sees nothing and copies again."""
+        """What the program wrote to stderr, less Qt's note that it could not take the clipboard
+        for a copy: a slow build (ThreadSanitizer) may stamp its copy with a time before the
+        test's own latest taking of it (set_clipboard, clear_clipboard); the read back then sees
+        no copy and copies again."""
         with open(self.stderr_path, errors="replace") as f:
             return "".join(line for line in f if not line.startswith(LOST_CLIPBOARD))
 
@@ -567,33 +607,35 @@ class Program:
     def press_count(self):
         self.click(BUTTON)
 
-    def _copy(self, control):
-        self.s.conn.clear_clipboard()
+    def _copy(self, control, deadline):
+        """Selects all in a control, copies it and waits for the copy to land: the text on the
+        clipboard then, or None when the program did not take the clipboard within deadline
+        seconds. The clipboard is not taken from its owner first: a paste the program has not yet
+        read would be lost with it. The program's copy is told from older text by the change of
+        owner it makes."""
+        conn = self.s.conn
+        conn.forget_clipboard_changes()
         self.click(control)
         self.s.xdotool("key", *self.SELECT_ALL, "ctrl+c")
-
-    def copy_text(self, control):
-        """Select all in a control and copy it; '' when the copy did not land."""
-        self._copy(control)
-        r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING", check=False)
-        return r.stdout.decode(errors="replace") if r.returncode == 0 else ""
-
-    def copy_text_once(self, control, deadline=RUN_DEADLINE):
-        """Select all in a control and copy it, once, then wait for the copy to land: for a text
-        the program takes long to copy, which copy_text's next try would clear away again."""
-        self._copy(control)
         end = time.monotonic() + deadline
-        # Until the program owns the clipboard: with no owner xclip fails at once.
-        while self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS",
-                         check=False).returncode != 0:
+        if not conn.clipboard_taken(deadline, self.proc):
             if self.proc.poll() is not None:
                 raise Failure(f"program exited ({self.proc.returncode}) while copying")
-            if time.monotonic() >= end:
-                raise Failure(f"the copy did not land within {deadline} s")
-            time.sleep(POLL_INTERVAL)
+            return None
         r = self.s.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING",
-                       timeout=max(COMMAND_TIMEOUT, end - time.monotonic()))
-        return r.stdout.decode(errors="replace")
+                       timeout=max(COMMAND_TIMEOUT, end - time.monotonic()), check=False)
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else None
+
+    def copy_text(self, control, deadline=COMMAND_TIMEOUT):
+        """Select all in a control and copy it; '' when the copy did not land within deadline."""
+        return self._copy(control, deadline) or ""
+
+    def copy_text_once(self, control, deadline=RUN_DEADLINE):
+        """Select all in a control and copy it, once, for a text the program takes long to copy."""
+        text = self._copy(control, deadline)
+        if text is None:
+            raise Failure(f"the copy did not land within {deadline} s")
+        return text
 
     def wait_text(self, control, done, what, deadline=RUN_DEADLINE):
         """Copy the control's text until done(lines) holds; the program runs on its own clock."""
@@ -822,7 +864,7 @@ def run_scenarios(open_session, make_program, on_session=None, more=(), on_run=N
 
 def set_clipboard(session, text):
     """Makes text (UTF-8) the clipboard's content, served by an xclip in the background until
-    another owner takes the clipboard (Session.conn.clear_clipboard does)."""
+    another owner takes the clipboard (the program's next copy does)."""
     data = text.encode("utf-8", "surrogatepass")
     # Its output goes nowhere: the serving xclip keeps the descriptors it was given, and a reader
     # of a pipe would wait for it.

@@ -1,7 +1,7 @@
 """The few Xlib calls and event layouts that the end-to-end harness and the benchmarks make
 through ctypes, declared once: no command-line tool here sends a window manager's close or ping,
-clears the clipboard, watches windows appear and be drawn on or reads a window's pixels (the
-Debian install test's root has no ImageMagick)."""
+clears the clipboard, watches its owner change, watches windows appear and be drawn on or reads a
+window's pixels (the Debian install test's root has no ImageMagick)."""
 
 import ctypes
 import ctypes.util
@@ -9,6 +9,9 @@ import ctypes.util
 CREATE_NOTIFY, MAP_NOTIFY, CONFIGURE_NOTIFY, CLIENT_MESSAGE = 16, 19, 22, 33
 STRUCTURE_NOTIFY_MASK = 1 << 17
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+# XFixes: a selection's new owner, the extension's first event (after its event base).
+XFIXES_SELECTION_NOTIFY = 0
+XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK = 1 << 0
 
 
 # A window's place and size, as creation and configure events carry them.
@@ -64,6 +67,18 @@ class ClientMessage(ctypes.Structure):
     ]
 
 
+class SelectionOwner(ctypes.Structure):
+    """XFixesSelectionNotifyEvent."""
+    _fields_ = HEADER + [
+        ("window", ctypes.c_ulong),
+        ("subtype", ctypes.c_int),
+        ("owner", ctypes.c_ulong),
+        ("selection", ctypes.c_ulong),
+        ("timestamp", ctypes.c_ulong),
+        ("selection_timestamp", ctypes.c_ulong),
+    ]
+
+
 class Event(ctypes.Union):
     _fields_ = [
         ("type", ctypes.c_int),
@@ -72,6 +87,7 @@ class Event(ctypes.Union):
         ("configure", Configure),
         ("damage", Damage),
         ("xclient", ClientMessage),
+        ("selection_owner", SelectionOwner),
         ("pad", ctypes.c_long * 24),
     ]
 
@@ -174,6 +190,15 @@ def get_image(x, display, window, width, height):
         return bytes(rgb)
     finally:
         x.XDestroyImage(image)
+
+
+def xfixes():
+    """libXfixes with the prototypes of the calls made here."""
+    f = library("Xfixes", "libXfixes.so.3")
+    vp, ul, ip = ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_int)
+    f.XFixesQueryExtension.argtypes = [vp, ip, ip]
+    f.XFixesSelectSelectionInput.argtypes = [vp, ul, ul, ul]
+    return f
 
 
 def send_protocol(x, display, window, protocol, *data):

@@ -37,6 +37,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ui::win32::FromControlBreaks;
 using ui::win32::FromWide;
 using ui::win32::Scale;
 
@@ -358,6 +359,205 @@ TEST_F(Win32BackendTest, LogHoldingALongLineDoesNotWrapUntilItIsGone) {
   EXPECT_EQ(memo.Text(), Words() + u"\n\nafter the paste\n");
   EXPECT_EQ(memo.Lines()->Count(), 3);
   EXPECT_EQ(rows(), wrapped + 2) << "wraps again after the user's edit";
+}
+
+// Pastes from the Windows clipboard, as Ctrl+V, Shift+Insert and the control's menu ask for them
+// (WM_PASTE): the memo puts the text in itself, in pieces from the message loop.
+
+String ControlText(const TMemo& AMemo) {
+  return ui::win32::WindowText(HandleOf(AMemo));
+}
+
+void Paste(TMemo& AMemo, const String& AText) {
+  PutOnClipboard(HandleOf(AMemo), AText);
+  SendMessageW(HandleOf(AMemo), WM_PASTE, 0, 0);
+}
+
+// Until the control holds all the memo reports; a paste on its way is reported whole.
+bool PasteLanded(const TMemo& AMemo) {
+  return PumpUntil(
+      [&AMemo] { return ControlText(AMemo) == ui::win32::ToControlBreaks(AMemo.Text()); });
+}
+
+void PutCaretAtTheEnd(const TMemo& AMemo) {
+  const auto length = static_cast<WPARAM>(GetWindowTextLengthW(HandleOf(AMemo)));
+  SendMessageW(HandleOf(AMemo), EM_SETSEL, length, static_cast<LPARAM>(length));
+}
+
+String LongLine(char16_t AChar) {
+  return String(ui::kLongLine + 1, AChar);
+}
+
+// Lines "line 0" to "line N-1" with ABreak between them, none after the last.
+String NumberedLines(int ACount, const String& ABreak) {
+  String text;
+  for (int i = 0; i < ACount; ++i) text += (i > 0 ? ABreak : u"") + u"line " + IntToStr(i);
+  return text;
+}
+
+struct PastedBreaks {
+  const char* name;
+  String pasted;
+  std::vector<String> lines;
+  String text;
+};
+
+std::ostream& operator<<(std::ostream& AOut, const PastedBreaks& ACase) {
+  return AOut << ACase.name;
+}
+
+const PastedBreaks kPastedBreaks[] = {
+    {"CrLf", u"a\r\nb", {u"a", u"b"}, u"a\nb"},
+    {"LoneLf", u"a\nb", {u"a", u"b"}, u"a\nb"},
+    {"LoneCr", u"a\rb", {u"a", u"b"}, u"a\nb"},
+    {"ParagraphSeparator", u"a\u2029b", {u"a", u"b"}, u"a\nb"},
+    {"CrBeforeCrLf", u"a\r\r\nb", {u"a", u"", u"b"}, u"a\n\nb"},
+    {"LfBeforeCr", u"a\n\rb", {u"a", u"", u"b"}, u"a\n\nb"},
+    {"BreakAtTheEnd", u"a\rb\r", {u"a", u"b"}, u"a\nb\n"},
+    {"LineSeparatorStaysInItsLine", u"a\u2028b", {u"a\u2028b"}, u"a\u2028b"},
+    {"QtsMarksBecomeReplacements", u"\uFDD0x\uFDD1", {u"\uFFFDx\uFFFD"}, u"\uFFFDx\uFFFD"},
+    {"LongLineAmongLoneCrs",
+     u"a\r" + LongLine(u'x') + u"\rb",
+     {u"a", LongLine(u'x'), u"b"},
+     u"a\n" + LongLine(u'x') + u"\nb"},
+    {"ManyLinesBrokenByCr", NumberedLines(1000, u"\r"), {}, NumberedLines(1000, u"\n")},
+};
+
+class PastedLines : public Win32BackendTest, public testing::WithParamInterface<PastedBreaks> {};
+
+// The control breaks its rows at CR LF only: each line the memo counts must be a row of its own
+// (without word wrap where a line is long, and the short ones do not wrap), and a text of lines
+// that end in CR alone must not reach the control as one row, wrapped in quadratic time.
+TEST_P(PastedLines, EachLineTheLogCountsIsARowOfTheControl) {
+  const PastedBreaks& c = GetParam();
+  std::vector<String> lines = c.lines;
+  if (lines.empty()) {  // the numbered lines
+    for (int i = 0; i < 1000; ++i) lines.push_back(u"line " + IntToStr(i));
+  }
+  TMemo& memo = *Form->memMsg;
+  memo.Clear();
+  Paste(memo, c.pasted);
+  ASSERT_TRUE(PasteLanded(memo));
+  EXPECT_EQ(memo.Text(), c.text);
+  EXPECT_EQ(memo.Lines()->Count(), static_cast<int>(lines.size()));
+  EXPECT_EQ(LinesOf(memo), lines);
+  EXPECT_EQ(ControlText(memo), ui::win32::ToControlBreaks(c.text));
+  // The control shows one row more after a final break.
+  const auto rows = lines.size() + (c.text.ends_with(u"\n") ? 1 : 0);
+  EXPECT_EQ(SendMessageW(HandleOf(memo), EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PastedLines, testing::ValuesIn(kPastedBreaks),
+                         [](const testing::TestParamInfo<PastedBreaks>& AInfo) {
+                           return std::string(AInfo.param.name);
+                         });
+
+// A paste of a long line into a log that wraps waits for a window without word wrap, made from a
+// message posted to the window. Whatever makes the window again before that message arrives must
+// not lose the paste (the message went to the old window, destroyed with it).
+TEST_F(Win32BackendTest, PasteWaitingForAWindowWithoutWrapSurvivesTheWindowBeingMadeAgain) {
+  const String pasted = LongLine(u'p');
+  const struct {
+    const char* what;
+    std::function<void(TMemo&)> remake;
+    String text;
+  } cases[] = {
+      {"scroll bars changed", [](TMemo& m) { m.SetScrollBars(ui::ScrollBars::Both); },
+       u"memMsg\n" + pasted},
+      {"word wrap off", [](TMemo& m) { m.SetWordWrap(false); }, u"memMsg\n" + pasted},
+      {"a long line appended", [](TMemo& m) { m.Lines()->Add(LongLine(u'q')); },
+       u"memMsg\n" + pasted + u"\n" + LongLine(u'q') + u"\n"},
+  };
+  for (const auto& c : cases) {
+    TMemo& memo = *Form->memMsg;
+    memo.NativeMemo().SetText(u"memMsg\n");
+    memo.SetWordWrap(true);
+    memo.SetScrollBars(ui::ScrollBars::Vertical);
+    PutCaretAtTheEnd(memo);
+    Paste(memo, pasted);
+    c.remake(memo);
+    ASSERT_TRUE(PasteLanded(memo)) << c.what;
+    EXPECT_EQ(memo.Text(), c.text) << c.what;
+  }
+}
+
+// Between the pieces of a paste, what reads or changes the log finds the paste whole: as if it had
+// gone in at once when it was asked for.
+TEST_F(Win32BackendTest, WhatTouchesTheLogDuringAPasteFindsItWhole) {
+  constexpr int kLines = 20000;
+  const String pasted = NumberedLines(kLines, u"\n");
+  const String whole = u"memMsg\n" + NumberedLines(kLines, u"\n");
+  const struct {
+    const char* what;
+    std::function<void(TMemo&)> during;
+    String text;
+  } cases[] = {
+      {"a character typed goes after it",
+       [](TMemo& m) { SendMessageW(HandleOf(m), WM_CHAR, L'z', 0); }, whole + u"z"},
+      {"a line appended goes after it", [](TMemo& m) { m.Lines()->Add(u"after"); },
+       whole + u"\nafter\n"},
+      {"the count is of all of it", [](TMemo& m) { EXPECT_EQ(m.Lines()->Count(), 1 + kLines); },
+       whole},
+      {"a new text replaces it", [](TMemo& m) { m.NativeMemo().SetText(u"new"); }, u"new"},
+      {"a second paste goes after it", [](TMemo& m) { Paste(m, u"\rsecond"); },
+       whole + u"\nsecond"},
+  };
+  for (const auto& c : cases) {
+    TMemo& memo = *Form->memMsg;
+    memo.NativeMemo().SetText(u"memMsg\n");
+    PutCaretAtTheEnd(memo);
+    Paste(memo, pasted);
+    ASSERT_LT(ControlText(memo).size(), ui::win32::ToControlBreaks(whole).size())
+        << "the paste went in at once: " << c.what;
+    EXPECT_EQ(memo.Text(), whole) << c.what;
+    c.during(memo);
+    ASSERT_TRUE(PasteLanded(memo)) << c.what;
+    EXPECT_EQ(memo.Text(), c.text) << c.what;
+  }
+}
+
+// As the control's own paste: it replaces the selection, leaves the caret after what it put in,
+// and one undo takes it back, however many pieces it went in as, and on a window made again for
+// it.
+TEST_F(Win32BackendTest, PasteReplacesTheSelectionLeavesTheCaretAfterItAndUndoesWhole) {
+  const struct {
+    const char* what;
+    String pasted;
+  } cases[] = {
+      {"a short line", u"pasted"},
+      {"many lines", NumberedLines(20000, u"\r\n")},
+      {"a long line", LongLine(u'p')},
+  };
+  for (const auto& c : cases) {
+    TMemo& memo = *Form->memMsg;
+    memo.NativeMemo().SetText(u"memMsg\nselected\n");
+    SendMessageW(HandleOf(memo), EM_SETSEL, 8, 16);
+    Paste(memo, c.pasted);
+    ASSERT_TRUE(PasteLanded(memo)) << c.what;
+    EXPECT_EQ(memo.Text(), u"memMsg\n" + FromControlBreaks(c.pasted) + u"\n") << c.what;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(HandleOf(memo), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 8 + c.pasted.size()) << c.what;
+    EXPECT_EQ(end, start) << c.what;
+    SendMessageW(HandleOf(memo), EM_UNDO, 0, 0);
+    EXPECT_EQ(memo.Text(), u"memMsg\nselected\n") << c.what;
+  }
+}
+
+// The log goes with its form in the middle of a paste (the window closed): the rest goes nowhere.
+TEST_F(Win32BackendTest, LogDestroyedDuringAPasteTakesNoMoreOfIt) {
+  const AccessViolations faults;
+  TMemo& memo = *Form->memMsg;
+  PutCaretAtTheEnd(memo);
+  Paste(memo, NumberedLines(20000, u"\n"));
+  const HWND log = HandleOf(memo);
+  FApp.reset();
+  EXPECT_FALSE(IsWindow(log));
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(faults.Count(), 0);
 }
 
 // A worker's way into the log: the form's posting operation, which on the main thread writes the

@@ -1,9 +1,11 @@
 #include "Win32Memo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "Win32Application.h"
 #include "Win32Form.h"
@@ -18,10 +20,23 @@ constexpr DWORD kCreationBits = ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL;
 // Posted to the memo's own window: look for long lines once the user's edit is over.
 constexpr UINT kCheckLongLines = WM_APP + 1;
 // Posted to the memo's own window: a paste that waits for the window without word wrap.
-constexpr UINT kPasteUnwrapped = WM_APP + 2;
+constexpr UINT kPasteStart = WM_APP + 2;
 
-String ClipboardText(HWND AOwner) {
-  String text;
+// A paste goes in in pieces of whole lines, from the message loop, one slice of its time at each
+// tick of the paste's timer. A piece costs the control time that grows with the piece and time
+// that grows with all the text it holds (it copies its buffer, and walks its rows where it wraps),
+// so the pieces grow and shrink with what they cost: the first has kMinPiece units, and the next
+// one twice as many while a piece takes less than a slice, half as many (down to kMinPiece) while
+// it takes more than four. One line may be longer: a line is never split.
+constexpr std::chrono::milliseconds kPasteSlice{40};
+constexpr std::size_t kMinPiece = 16 * 1024;
+constexpr std::size_t kMaxPiece = 1024 * 1024;
+constexpr std::uint32_t kPasteTickMs = USER_TIMER_MINIMUM;
+
+// The clipboard's text, up to its first NUL, as the control would paste it; none when the
+// clipboard holds no text or cannot be opened.
+std::optional<String> ClipboardText(HWND AOwner) {
+  std::optional<String> text;
   if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(AOwner)) return text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -31,6 +46,61 @@ String ClipboardText(HWND AOwner) {
   }
   CloseClipboard();
   return text;
+}
+
+// The length of the piece of AText (its line breaks CR LF) that starts at AFrom: its whole lines
+// up to AUnits units, or the one line that starts there if that is longer.
+std::size_t PieceLength(std::u16string_view AText, std::size_t AFrom, std::size_t AUnits) {
+  if (AText.size() - AFrom <= AUnits) return AText.size() - AFrom;
+  const std::size_t last = AText.rfind(u'\n', AFrom + AUnits - 1);
+  if (last != std::u16string_view::npos && last >= AFrom) return last + 1 - AFrom;
+  const std::size_t next = AText.find(u'\n', AFrom + AUnits);
+  return (next == std::u16string_view::npos ? AText.size() : next + 1) - AFrom;
+}
+
+// What the user or another program does that reads or changes the memo's text or selection, and
+// so must find a paste on its way in already. Not a modifier key on its own, nor a system key but
+// Alt+Backspace (undo): Alt+F4 closes the window at once.
+bool TouchesText(UINT AMessage, WPARAM AWParam) {
+  switch (AMessage) {
+    case WM_KEYDOWN:
+      switch (AWParam) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL:
+          return false;
+        default:
+          return true;
+      }
+    case WM_SYSKEYDOWN:
+      return AWParam == VK_BACK;
+    case WM_CHAR:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_CONTEXTMENU:
+    case WM_SETTEXT:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_REPLACESEL:
+    case EM_SETSEL:
+    case EM_SETHANDLE:
+    case EM_GETHANDLE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Whether the last line of AText has no line break yet.
@@ -53,7 +123,9 @@ int LinesIn(std::u16string_view AText, bool AOpen) {
 }  // namespace
 
 Win32Memo::Win32Memo(Win32Form& AForm)
-    : Win32Control(AForm, L"EDIT", kMemoStyle, WS_EX_CLIENTEDGE) {
+    : Win32Control(AForm, L"EDIT", kMemoStyle, WS_EX_CLIENTEDGE),
+      FPasteTimer(AForm.Application(),
+                  [this] { CallGuarded(L"a paste into the log", [this] { PasteSome(); }); }) {
   PrepareWindow(Handle());
 }
 
@@ -74,6 +146,11 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
     return Win32Control::HandleMessage(AWindow, AMessage, AWParam, ALParam);
   };
   if (AWindow != Handle()) return passOn();  // the window being replaced
+  if (FPaste && TouchesText(AMessage, AWParam)) {
+    CallGuarded(L"a paste into the log", [this] { FinishPaste(); });
+    // A paste that waited for the window without word wrap made it again.
+    if (AWindow != Handle()) return SendMessageW(Handle(), AMessage, AWParam, ALParam);
+  }
   const bool writable = (GetWindowLongPtrW(AWindow, GWL_STYLE) & ES_READONLY) == 0;
   switch (AMessage) {
     // What may change the text from outside the memo (EN_CHANGE does not come for all of them).
@@ -95,12 +172,13 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
       FCheckPosted = false;
       CallGuarded(L"the log's long lines", [this] { CheckLongLines(); });
       return 0;
-    case kPasteUnwrapped:
-      // The selection as it was when the paste was asked for; the new window starts at 0.
-      CallGuarded(L"a paste into the log", [this, AWParam, ALParam] {
-        if (MakeRoomFor(ClipboardText(Handle()))) CallEdit(EM_SETSEL, AWParam, ALParam);
-        SendMessageW(Handle(), WM_PASTE, 0, 0);
-      });
+    case kPasteStart:
+      if (FPasteStartPosted) {
+        CallGuarded(L"a paste into the log", [this] {
+          PrepareForPaste();
+          PasteSome();
+        });
+      }
       return 0;
     case WM_CHAR:
       FStale = true;
@@ -109,23 +187,15 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
       break;
     case WM_KEYDOWN:
       FStale = true;
-      if (AWParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
-          writable) {
+      // Shift+Insert, with Ctrl or without: the control itself would paste it, without WM_PASTE.
+      if (AWParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && writable) {
         return SendMessageW(AWindow, WM_PASTE, 0, 0);
       }
       break;
     case WM_PASTE:
-      FStale = true;
-      // The EDIT may be inside one of its own handlers (its menu): the window is made again
-      // only from a posted message.
-      if (writable && Wraps() && LongestLine(ClipboardText(AWindow)) > kLongLine) {
-        DWORD start = 0;
-        DWORD end = 0;
-        CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        PostMessageW(AWindow, kPasteUnwrapped, start, end);
-        return 0;
-      }
-      break;
+      if (!writable) break;  // the control ignores it
+      CallGuarded(L"a paste into the log", [this] { BeginPaste(); });
+      return 0;
     case EM_REPLACESEL:
       FStale = true;
       if (Wraps() && ALParam != 0) {
@@ -157,18 +227,115 @@ bool Win32Memo::MakeRoomFor(const String& AInsert) {
 }
 
 void Win32Memo::CheckLongLines() {
-  const bool longLines = LongestLine(WindowText(Handle())) > kLongLine;
+  const bool longLines = LongestLine(Contents()) > kLongLine;
   if (longLines == FLongLines) return;
   FLongLines = longLines;
   ApplyCreationStyle();
 }
 
-void Win32Memo::HandleCommand(WORD ACode) {
-  if (ACode != EN_CHANGE || FOwnChange) return;
-  FStale = true;
+void Win32Memo::PostLongLineCheck() {
   if (FWordWrap && !FCheckPosted) {
     FCheckPosted = PostMessageW(Handle(), kCheckLongLines, 0, 0) != 0;
   }
+}
+
+void Win32Memo::HandleCommand(WORD ACode) {
+  if (ACode != EN_CHANGE || FOwnChange) return;
+  FStale = true;
+  PostLongLineCheck();
+}
+
+String Win32Memo::Contents() const {
+  String text = WindowText(Handle());
+  if (!FPaste) return text;
+  const std::size_t end = std::min<std::size_t>(FPaste->end, text.size());
+  const std::size_t start = std::min<std::size_t>(FPaste->start, end);
+  return text.replace(start, end - start, FPaste->text, FPaste->done);
+}
+
+void Win32Memo::BeginPaste() {
+  std::optional<String> text = ClipboardText(Handle());
+  if (!text) return;  // nothing to paste: the selection stays, as the control leaves it
+  String input = MemoInput(*text, u"\r\n");
+  if (FPaste) {
+    FPaste->text += input;
+    return;
+  }
+  DWORD start = 0;
+  DWORD end = 0;
+  CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool longLine = LongestLine(input) > kLongLine;
+  FPaste = Paste{std::move(input), 0, start, end, true, kMinPiece};
+  if (longLine && Wraps()) {
+    FPasteStartPosted = PostMessageW(Handle(), kPasteStart, 0, 0) != 0;
+    // A queue too full to take the message: the timer starts it, after what waits there.
+    if (!FPasteStartPosted) FPasteTimer.Start(kPasteTickMs);
+    return;
+  }
+  PasteSome();
+}
+
+// Before the first piece, so that the control's undo record holds the whole paste.
+void Win32Memo::PrepareForPaste() {
+  FPasteStartPosted = false;
+  if (FPaste && FPaste->done == 0) MakeRoomFor(FPaste->text);
+}
+
+void Win32Memo::PasteSome() {
+  const auto until = std::chrono::steady_clock::now() + kPasteSlice;
+  while (FPaste) {
+    PastePiece();
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  if (FPaste) {
+    FPasteTimer.Start(kPasteTickMs);
+  } else {
+    FPasteTimer.Stop();
+  }
+}
+
+void Win32Memo::PastePiece() {
+  Paste& paste = *FPaste;
+  const auto begun = std::chrono::steady_clock::now();
+  const String piece =
+      paste.text.substr(paste.done, PieceLength(paste.text, paste.done, paste.piece));
+  // A long line pasted after the paste began: the window is made again only from the timer's
+  // tick or a message of its own, never inside one of the control's handlers.
+  MakeRoomFor(piece);
+  // Not for a paste that goes in whole, as the control's own does: the caret moved on a window
+  // brought back on screen lays its line out again, seconds for a line of millions of characters.
+  if (piece.size() < paste.text.size() - paste.done) HoldRedraw();
+  // Each piece after the first goes where the one before it ended, so the control's undo record
+  // grows to hold them all, as for its own paste.
+  CallEdit(EM_SETSEL, paste.start, paste.end);
+  FOwnChange = true;
+  CallEdit(EM_REPLACESEL, paste.undoable ? TRUE : FALSE, reinterpret_cast<LPARAM>(Wide(piece)));
+  FOwnChange = false;
+  FStale = true;
+  paste.done += piece.size();
+  CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&paste.start), reinterpret_cast<LPARAM>(&paste.end));
+  const auto took = std::chrono::steady_clock::now() - begun;
+  if (took < kPasteSlice) {
+    paste.piece = std::min(paste.piece * 2, kMaxPiece);
+  } else if (took > kPasteSlice * 4) {
+    paste.piece = std::max(paste.piece / 2, kMinPiece);
+  }
+  if (paste.done < paste.text.size()) return;
+  FPaste.reset();
+  // The lines at either end of the paste joined those around it: looked at as after an edit.
+  PostLongLineCheck();
+}
+
+void Win32Memo::FinishPaste() {
+  if (FPasteStartPosted) PrepareForPaste();
+  while (FPaste) PastePiece();
+  FPasteTimer.Stop();
+}
+
+void Win32Memo::DropPaste() {
+  FPaste.reset();
+  FPasteStartPosted = false;
+  FPasteTimer.Stop();
 }
 
 void Win32Memo::Refresh() const {
@@ -188,6 +355,7 @@ void Win32Memo::TextReplaced(const String& AText) {
 }
 
 void Win32Memo::SetText(const String& AText) {
+  DropPaste();  // replaced with the rest of the text
   const String text = MemoInput(AText, u"\r\n");
   const bool longLines = LongestLine(text) > kLongLine;
   FOwnChange = true;
@@ -202,10 +370,11 @@ void Win32Memo::SetText(const String& AText) {
 }
 
 String Win32Memo::Text() const {
-  return FromControlBreaks(WindowText(Handle()));
+  return FromControlBreaks(Contents());
 }
 
 int Win32Memo::LineCount() const {
+  if (FPaste) return LinesIn(Contents(), false);
   Refresh();
   return FLines;
 }
@@ -214,7 +383,7 @@ String Win32Memo::Line(int AIndex) const {
   if (AIndex < 0 || AIndex >= LineCount()) {
     throw std::out_of_range("memo line index " + std::to_string(AIndex) + " out of range");
   }
-  const String text = WindowText(Handle());
+  const String text = Contents();
   std::size_t start = 0;
   for (int line = 0;; ++line) {
     std::size_t end = start;
@@ -226,6 +395,7 @@ String Win32Memo::Line(int AIndex) const {
 }
 
 void Win32Memo::AppendLine(const String& AText) {
+  FinishPaste();
   Refresh();
   // Text that does not end with a line break (typed by the user) gets one first, so AText starts
   // its own line.
@@ -254,11 +424,13 @@ void Win32Memo::Clear() {
 }
 
 void Win32Memo::SetScrollBars(ui::ScrollBars AValue) {
+  FinishPaste();
   FScrollBars = AValue;
   ApplyCreationStyle();
 }
 
 void Win32Memo::SetWordWrap(bool AValue) {
+  FinishPaste();
   FWordWrap = AValue;
   if (AValue) FLongLines = LongestLine(WindowText(Handle())) > kLongLine;
   ApplyCreationStyle();
@@ -291,6 +463,8 @@ void Win32Memo::ApplyCreationStyle() {
   FOwnChange = own;
   FStale = true;         // the text is the same; the new window's caret is not
   FCheckPosted = false;  // went with the old window
+  if (FPaste && FPaste->done > 0) FPaste->undoable = false;  // the new window has no undo record
+  if (FPasteStartPosted) FPasteStartPosted = PostMessageW(Handle(), kPasteStart, 0, 0) != 0;
 }
 
 void Win32Memo::HoldRedraw() {

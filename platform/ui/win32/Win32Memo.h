@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "Win32Control.h"
+#include "Win32Timer.h"
 
 namespace ui::win32 {
 
@@ -29,6 +33,25 @@ namespace ui::win32 {
 // it; what the user's edits make of the lines around it (a character typed, two lines joined) is
 // looked at after, from the message loop. Either way no line longer than twice the limit is ever
 // wrapped.
+//
+// Pasting: the memo puts the clipboard's text in itself, however the paste is asked for (Ctrl+V,
+// Shift+Insert, the control's menu: WM_PASTE), reading the clipboard once, when it is asked for,
+// with every line break made CR LF. The control breaks lines at CR LF only: a text whose lines end
+// in CR or U+2029 alone would be one row to it, which it wraps in time that grows with the square
+// of its length. Wine's EDIT lays out each line it is given as a whole, about 25 µs a line and 0.3
+// µs a character, so the paste goes in in pieces of whole lines from the message loop (a timer's
+// ticks, which come after input and painting), some tens of milliseconds at a time: between them
+// the window answers and a close is handled. A line is never split, so one line of ten million
+// characters still takes the control seconds, once to take it and again for every paint while it
+// is in view. A paste that needs the window without word wrap starts from a message posted to the
+// window (the control may be inside one of its own handlers, such as its menu), which a window
+// made again before it arrives gets anew.
+// From the moment it is asked for, the paste is part of the memo's text: Text, LineCount and Line
+// see it whole; the user's keys and clicks in the log, the messages that read or change its text
+// or selection, AppendLine and the settings that make the window again put the rest in first;
+// SetText and Clear drop the rest with the text they replace. A paste asked for while one is on
+// its way goes in right after it. The control's undo takes a paste back whole, as it does its
+// own, unless a new window came in the middle of it (one with a long line after a wrapped start).
 class Win32Memo final : public Win32Control, public ui::NativeMemo {
  public:
   explicit Win32Memo(Win32Form& AForm);
@@ -59,6 +82,16 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   LRESULT HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LPARAM ALParam) override;
 
  private:
+  // A paste on its way into the control (see above).
+  struct Paste {
+    String text;            // all of it, its line breaks CR LF
+    std::size_t done = 0;   // how much of it the control holds
+    DWORD start = 0;        // where the rest goes: the selection the paste replaces, and once
+    DWORD end = 0;          // it has begun, the caret after what went in
+    bool undoable = true;   // the control's undo record holds what went in
+    std::size_t piece = 0;  // units the next piece may take (see Win32Memo.cpp)
+  };
+
   // The EDIT class's own handling of a message to the memo's current window.
   LRESULT CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const;
 
@@ -73,6 +106,20 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   bool MakeRoomFor(const String& AInsert);
   // After the user's edits: wraps again when no long line is left, or stops when one came.
   void CheckLongLines();
+  void PostLongLineCheck();
+
+  // The memo's text: the control's, with the rest of a paste in its place.
+  String Contents() const;
+  // From WM_PASTE.
+  void BeginPaste();
+  // The window without word wrap if the paste needs it, before anything of it goes in.
+  void PrepareForPaste();
+  // Pieces until the time for them is up or the paste is in; the timer brings the next ones.
+  void PasteSome();
+  void PastePiece();
+  // The rest of the paste, now.
+  void FinishPaste();
+  void DropPaste();
 
   // The settings the window was last created with (ApplyCreationStyle).
   ui::ScrollBars FScrollBars = ui::ScrollBars::None;
@@ -87,6 +134,10 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   mutable bool FStale = false;
   bool FOwnChange = false;    // EN_CHANGE now comes from the memo's own message
   bool FCheckPosted = false;  // a long-line check waits in the window's queue
+
+  std::optional<Paste> FPaste;
+  bool FPasteStartPosted = false;  // the paste waits for its message to the window
+  Win32Timer FPasteTimer;
 };
 
 }  // namespace ui::win32
