@@ -19,22 +19,38 @@ jobs=$(nproc)
 # The package tests' own maintainer, whoever runs them: an address at a domain reserved as
 # invalid, as nobody answers for a test build (scripts/package-deb.sh).
 export DEBFULLNAME="TwinCount package test" DEBEMAIL=package-test@twincount.invalid
+
+# How long each stage took, said at the end however the run ends: the stages stop at the first
+# failure, so the last one named is the one that failed.
+took=()
+trap '((${#took[@]})) && echo "== seconds per stage: ${took[*]}"' EXIT
+stage() {  # stage NAME COMMAND...
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  took+=("$name=$((SECONDS - start))")
+}
+
+native_suites() {
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
+win32_suites() {
+  echo "== win32"
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j "$jobs"
+  bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs"
+}
+
 for preset in debug tsan asan clang; do
-  echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  stage "$preset" native_suites "$preset"
 done
 echo "== clang-tidy"
-bash scripts/tidy.sh
-bash scripts/package-deb.sh --test
-
-bash scripts/fuzz.sh 20  # the libFuzzer targets, 20 s each
-
-echo "== win32"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
-bash scripts/wine-tests.sh build/win32 ctest --preset win32 -j "$jobs"
-bash scripts/package-win.sh --test
-
-bash scripts/root-suites.sh trixie  # Debian 13: g++ 14, clang 19, Qt 6.8, Wine 10
+stage clang-tidy bash scripts/tidy.sh
+stage deb bash scripts/package-deb.sh --test
+stage fuzz bash scripts/fuzz.sh 20  # the libFuzzer targets, 20 s each
+stage win32 win32_suites
+stage windows-packages bash scripts/package-win.sh --test
+stage trixie bash scripts/root-suites.sh trixie  # Debian 13: g++ 14, clang 19, Qt 6.8, Wine 10

@@ -27,6 +27,8 @@ events again.
   round trip, over the pings until a slow one (50 ms or more) is followed by a quick one, or
   until they have been quick for half a second (under Wine: until they have been quick for half
   a second since the last slow one). paste over: from the key to the end of the last slow one.
+- paste in: under Wine, from the key until the log read back holds the paste whole (the window
+  answers between the pieces a paste goes in as); on Linux the same as paste over.
 - idle: then, over SECONDS (default 5), the CPU time of the process over the wall time, and a
   ping every 100 ms: the median and the longest round trip. Memory: resident size then, less
   the resident size before the paste.
@@ -153,6 +155,9 @@ class Linux:
     def check_landed(self, app, text):
         pass  # the memory it added says so (measure_after)
 
+    def wait_landed(self, app, text, key):
+        return None  # Qt puts a paste in at once: it is in when the window answers again
+
     def close_during(self, pinger, app):
         app.close()
 
@@ -192,14 +197,31 @@ class Wine:
             pass
         app.close()
 
-    def check_landed(self, app, text):
-        """The log holds the paste whole, its line breaks as the control's or as they came (an
-        older build put them in as they came)."""
+    def _landed(self, app, text):
+        """Whether the log holds the paste whole, its line breaks as the control's or as they
+        came (an older build put them in as they came); what it holds."""
         log = self.clipboard.log(app.s)
         expected = "memMsg\r\n" + wine_e2e.control_breaks(text)
-        if log is None or wine_e2e.control_breaks(log) != expected:
-            got = "nothing" if log is None else f"{len(log)} characters"
+        got = "nothing" if log is None else f"{len(log)} characters"
+        return log is not None and wine_e2e.control_breaks(log) == expected, got
+
+    def check_landed(self, app, text):
+        landed, got = self._landed(app, text)
+        if not landed:
             raise h.Failure(f"[{app.tag}] the log holds {got}, not the paste whole")
+
+    def wait_landed(self, app, text, key):
+        """Until the log holds the paste whole, and seconds from the key (at the time.monotonic()
+        key) to then: the window answers between the pieces of a paste, so its answers alone do
+        not say the paste is in."""
+        end = time.monotonic() + PASTE_DEADLINE
+        while True:
+            landed, got = self._landed(app, text)
+            if landed:
+                return time.monotonic() - key
+            if time.monotonic() >= end:
+                raise h.Failure(f"[{app.tag}] the log holds {got} {PASTE_DEADLINE:.0f} s after "
+                                "the paste, not the paste whole")
 
 
 def text_of(size, cr_lines):
@@ -239,7 +261,11 @@ def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         before = rss_kib(app.proc.pid)
         platform.paste(app, text)
+        key = time.monotonic()
         stall, over = paste_stall(pinger, app, platform.QUIET_AFTER_SLOW)
+        landed = platform.wait_landed(app, text, key)
+        if landed is None:
+            landed = over
         cpu, median, longest = idle(pinger, app, idle_seconds)
         added = (rss_kib(app.proc.pid) - before) / 1024
         # The text alone takes two bytes a character: less means the paste never landed.
@@ -249,7 +275,8 @@ def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
         platform.check_landed(app, text)
         app.close()
         _, close = app.wait_exit(CLOSE_DEADLINE)
-    return {"paste stall (s)": stall, "paste over (s)": over, "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
+    return {"paste stall (s)": stall, "paste over (s)": over, "paste in (s)": landed,
+            "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
             "idle answer, longest (ms)": longest * 1e3, "memory added (MiB)": added,
             "close after (s)": close}
 
@@ -263,7 +290,8 @@ def measure_during(platform, session, pinger, path, tag, text):
     return {"close during (s)": close}
 
 
-METRICS = ("paste stall (s)", "paste over (s)", "idle CPU (%)", "idle answer, median (ms)",
+METRICS = ("paste stall (s)", "paste over (s)", "paste in (s)", "idle CPU (%)",
+           "idle answer, median (ms)",
            "idle answer, longest (ms)", "memory added (MiB)", "close after (s)",
            "close during (s)")
 
