@@ -7,13 +7,16 @@
 # (packaging/upstream.conf) and has no link while it is empty; an installer made with the test
 # values of tests/packaging/upstream.conf shows the link carries the setting, and no other web or
 # mail address may be in either installer's tables or in README.txt.
+# There is no installer for a version whose fourth field is not 0, which Windows Installer could
+# not tell from the one with 0 there. The program's File row carries its own version.
 #   scripts/package-win.sh           build the win32 preset and make both
 #   scripts/package-win.sh --test    then, under Wine in a fresh prefix: install the .msi, run the
 #                                    installed program through the end-to-end scenario, check the
 #                                    Add/Remove entry and the Start-menu shortcut, uninstall and
 #                                    check that nothing is left (a later version replaces it, an
-#                                    earlier one is refused); then the same scenario from the
-#                                    unpacked zip, checking that it wrote nothing outside its folder
+#                                    earlier one is refused, 1.0.0.1 gets no installer); then the
+#                                    same scenario from the unpacked zip, checking that it wrote
+#                                    nothing outside its folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +33,16 @@ source scripts/upstream.sh
 # make_msi VERSION EPOCH OUT [SETTING]: the .msi of the staged files as VERSION, with the home
 # of SETTING (default: the project's).
 make_msi() {
-  local version=$1 epoch=$2 out=$3 msi product_code package_code start end home
+  local version=$1 epoch=$2 out=$3 msi product_code package_code start end home file_version
+  local file_language
+  # Windows Installer orders products by the first three fields of their version only: 1.0.0.1
+  # would go in beside 1.0.0.0 as a second product instead of replacing it.
+  if [[ ! $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.0$ ]]; then
+    echo "package-win: no installer for version $version: Windows Installer compares only the" \
+      "first three fields of a version, so it could not tell it from ${version%.*}.0 and would" \
+      "install it beside that one; release it as a version whose fourth field is 0" >&2
+    return 1
+  fi
   home=$(upstream "${4:-$UPSTREAM_SETTING}" home)
   msi=$stage/$(basename "$out")
   # Both codes change with any of the inputs: a build is a new product, as WiX's Id="*" makes
@@ -44,6 +56,13 @@ make_msi() {
     -D "ExeFile=$stage/TwinCount.exe" -D "IconFile=$stage/TwinCount.ico" -D "Home=$home" \
     -o "$msi" packaging/windows/TwinCount.wxs
   end=$(date +%s)
+  # wixl records no version for the program, so the installer would take it for an unversioned
+  # file, compared by the hash wixl adds: the File row gets the version and language of the
+  # program's version resource, and the hash goes.
+  read -r file_version file_language < <(python3 packaging/windows/pack.py file-version \
+    "$stage/TwinCount.exe")
+  msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$file_version', \`Language\` =
+    '$file_language' WHERE \`File\` = 'TwinCount.exe'" -q "DELETE FROM \`MsiFileHash\`"
   # wixl draws the package code at random and dates the package with its clock: both pinned
   # here (msibuild -s rewrites the summary's subject, author, template and package code).
   msibuild "$msi" -s "TwinCount $version" "The TwinCount developers" "Intel;1033" "$package_code"
@@ -82,6 +101,23 @@ make_packages() {
   make_msi "$version" "$epoch" "$test_dir/TwinCount-upstream-test.msi" "$UPSTREAM_TEST_SETTING"
   check_names "$test_dir/TwinCount-upstream-test.msi" "$UPSTREAM_TEST_SETTING"
   check_names "dist/$msi_name" "$UPSTREAM_SETTING"
+  check_file_table "dist/$msi_name"
+}
+
+# check_file_table MSI: the program's File row carries its version and language, and no file has
+# a hash (that table is for unversioned files).
+check_file_table() {
+  local row hashes expected
+  expected=$(python3 packaging/windows/pack.py file-version "$stage/TwinCount.exe" | tr ' ' '\t')
+  row=$(msiinfo export "$1" File | tr -d '\r' |
+    awk -F'\t' '$1 == "TwinCount.exe" {print $5 "\t" $6}')
+  hashes=$(msiinfo export "$1" MsiFileHash | tr -d '\r' | tail -n +4)
+  if [ "$row" != "$expected" ] || [ -n "$hashes" ]; then
+    echo "FAIL: $1: TwinCount.exe's File row has version and language '$row', expected" \
+      "'$expected'; MsiFileHash rows: '${hashes:-none}'" >&2
+    exit 1
+  fi
+  echo "$1: TwinCount.exe versioned ${expected%%$'\t'*}, no file hash"
 }
 
 # check_names MSI SETTING: the Add/Remove entry's about link is SETTING's home (none where it has
@@ -125,6 +161,16 @@ case ${1:-} in
     make_packages
     echo "== a later version, for the upgrade"
     later_msi=$(make_later_msi)
+    refused=${version%.*}.1
+    echo "== version $refused, which the installer cannot order after $version"
+    if (make_msi "$refused" "$epoch_used" "$test_dir/TwinCount-$refused.msi") \
+      2>"$test_dir/refused.err"; then
+      echo "FAIL: an installer for $refused was made: it would install beside $version" >&2
+      exit 1
+    fi
+    grep -q "compares only the first three fields" "$test_dir/refused.err" ||
+      { echo "FAIL: refusing $refused said: $(cat "$test_dir/refused.err")" >&2; exit 1; }
+    echo "refused: $(cat "$test_dir/refused.err")"
     echo "== Windows packages under Wine"
     started=$SECONDS
     bash scripts/wine-tests.sh "$test_dir" bash scripts/package-win-test.sh \

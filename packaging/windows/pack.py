@@ -7,6 +7,8 @@
   pack.py msi-dates MSI EPOCH FROM TO
                                    sets the summary information's creation and save times
                                    that wixl wrote (its clock between FROM and TO) to EPOCH
+  pack.py file-version EXE         the file version and language of EXE's version resource,
+                                   as the installer's File table holds them ("1.0.0.0 1033")
 
 The same inputs give the same bytes: this is what makes the packages reproducible.
 """
@@ -77,6 +79,22 @@ def msi_dates(msi, epoch, start, end):
         f.write(data)
 
 
+def file_version(path):
+    """wixl records no version for a program, so the installer treats it as an unversioned file
+    (compared by its hash, MsiFileHash): read here from VS_FIXEDFILEINFO and the first
+    Translation of VarFileInfo, as Windows reads them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fixed = data.find(struct.pack("<I", 0xFEEF04BD))
+    key = data.find("Translation\0".encode("utf-16-le"))
+    if fixed < 0 or key < 0:
+        sys.exit(f"{path}: no version resource")
+    ms, ls = struct.unpack_from("<II", data, fixed + 8)
+    # A Var: wLength, wValueLength, wType, the key, padded to 32 bits, then the value.
+    language, _codepage = struct.unpack_from("<HH", data, key - 6 + 32)
+    print(f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF} {language}")
+
+
 def main(argv):
     if len(argv) >= 3 and argv[1] == "guid":
         guid(argv[2], argv[3:])
@@ -84,6 +102,8 @@ def main(argv):
         make_zip(argv[2], int(argv[3]), argv[4:])
     elif len(argv) == 6 and argv[1] == "msi-dates":
         msi_dates(argv[2], int(argv[3]), int(argv[4]), int(argv[5]))
+    elif len(argv) == 3 and argv[1] == "file-version":
+        file_version(argv[2])
     else:
         sys.exit(__doc__)
 

@@ -222,6 +222,27 @@ def check_subsystem(image):
     return "WINDOWS_GUI"
 
 
+def check_stripped(image):
+    header = image.pe.FILE_HEADER
+    expect(header.NumberOfSymbols == 0,
+           f"{header.NumberOfSymbols} COFF symbols: the shipped program keeps none (its debug "
+           "information is in TwinCount.exe.debug)")
+
+    # A section name longer than eight characters is "/offset" into the string table, which
+    # follows the (empty) symbol table.
+    def name(section):
+        short = section.Name.rstrip(b"\0")
+        if not short.startswith(b"/"):
+            return short
+        data = image.pe.__data__
+        start = header.PointerToSymbolTable + 18 * header.NumberOfSymbols + int(short[1:])
+        return bytes(data[start:data.find(b"\0", start)])
+
+    expect(b".gnu_debuglink" in [name(s) for s in image.pe.sections],
+           "no .gnu_debuglink section naming TwinCount.exe.debug")
+    return "no COFF symbols, a debug link"
+
+
 def check_manifest_identity(image):
     identity = image.manifest().find(ASM_V1 + "assemblyIdentity")
     expect(identity is not None, "manifest has no assemblyIdentity of its own")
@@ -364,6 +385,7 @@ CHECKS = [
     ("pe32", check_pe32),
     ("machine", check_machine),
     ("subsystem", check_subsystem),
+    ("stripped", check_stripped),
     ("manifest-identity", check_manifest_identity),
     ("manifest-common-controls", check_manifest_common_controls),
     ("manifest-execution-level", check_manifest_execution_level),
