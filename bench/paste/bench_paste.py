@@ -299,12 +299,12 @@ TARGETS = {"idle CPU (%)": TARGET_CPU, "idle answer, longest (ms)": TARGET_ANSWE
            "close after (s)": TARGET_CLOSE, "close during (s)": TARGET_CLOSE}
 
 
-def parse_programs(specs, default):
+def parse_programs(given, default):
     programs = []
-    for i, spec in enumerate(specs or [default]):
-        name, sep, path = spec.partition("=")
+    for i, arg in enumerate(given or [default]):
+        name, sep, path = arg.partition("=")
         if not sep:
-            name, path = (f"program {i + 1}" if specs and len(specs) > 1 else "program"), spec
+            name, path = (f"program {i + 1}" if given and len(given) > 1 else "program"), arg
         if h.not_a_program(path):
             raise h.Failure(f"build it first: {path}")
         programs.append((name, os.path.abspath(path)))
