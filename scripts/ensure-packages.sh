@@ -2,7 +2,8 @@
 # Installs the Debian packages named as arguments that are missing. When none is missing it is
 # quick and needs neither the network nor root. A name "?KEY" (scripts/packages.sh's
 # release_package, where apt's lists did not tell) is resolved once the lists are fetched.
-# Packages with an ":i386" suffix bring in the i386 architecture first.
+# Packages with an ":i386" suffix bring in the i386 architecture first. With --missing first, it
+# prints the names that are missing, one a line, and installs nothing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -16,6 +17,12 @@ installed() {
       END { exit !found }'
 }
 
+list_only=0
+if [ "${1-}" = --missing ]; then  # --missing: print the missing ones, install nothing
+  list_only=1
+  shift
+fi
+
 missing=()
 for pkg in "$@"; do
   if [[ $pkg == \?* ]] || ! installed "$pkg"; then
@@ -23,6 +30,10 @@ for pkg in "$@"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if ((list_only)); then
+  printf '%s\n' "${missing[@]}"
+  exit 0
+fi
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -41,6 +52,12 @@ for i in "${!missing[@]}"; do
     fi
   fi
 done
-echo "Installing: ${missing[*]}"
-# env carries the variable through sudo, which would drop it from its own command line.
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+echo "Installing ${#missing[@]} packages and what they need: ${missing[*]}"
+# apt says how much it downloads and installs before it starts; then one line a package. env
+# carries the variable through sudo, which would drop it from its own command line.
+status=0
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o Dpkg::Use-Pty=0 \
+  "${missing[@]}" |
+  { grep -Ev '^(Selecting previously|Preparing to unpack|\(Reading database|Setting up|Processing triggers)' ||
+    true; } || status=$?
+exit "$status"

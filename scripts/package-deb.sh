@@ -12,9 +12,10 @@
 # be "Name <address>" itself), else git's user.name and user.email. Without either it stops and
 # says what to set.
 #
-# With --test it then installs the package into a fresh minimal Debian 12 root and a fresh
-# minimal Debian 13 root (scripts/debian-root.sh: mmdebstrap from the host's Debian sources, cached
-# in the user's cache), runs the end-to-end scenario on the installed /usr/bin/twincount, purges
+# With --test it then installs the package into a fresh minimal root of this release and of each
+# later one that scripts/packages.sh names (RELEASES: built on Debian 12, into a Debian 12 and a
+# Debian 13 root; scripts/debian-root.sh makes them with mmdebstrap from the host's Debian
+# sources, cached in the user's cache), runs the end-to-end scenario on the installed /usr/bin/twincount, purges
 # the package and checks that none of its files is left (scripts/deb-install-test.sh). Where the
 # package source cannot be reached that root's test is skipped with a message and the script still
 # exits 0.
@@ -124,7 +125,7 @@ check_names() {
   contact=$(upstream "$3" contact)
   maintainer=${contact:-$builder}
   doc=$staged/usr/share/doc/twincount
-  metainfo=$staged/usr/share/metainfo/twincount.metainfo.xml
+  metainfo=$(metainfo_of "$staged")
   local -a places=(
     "Homepage|$(dpkg-deb -f "$deb" Homepage)|$home"
     "Maintainer|$(dpkg-deb -f "$deb" Maintainer)|$maintainer"
@@ -152,13 +153,24 @@ check_names() {
   echo "names: only the project's home and contact ($3) and the maintainer's address"
 }
 
+# metainfo_of STAGED: the package's one AppStream file.
+metainfo_of() {
+  local found=("$1"/usr/share/metainfo/*.metainfo.xml)
+  [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "not one metainfo file: ${found[*]}"
+  echo "${found[0]}"
+}
+
 # check_deb DEB SETTING: the validators, then check_names.
 check_deb() {
   local deb=$1 log staged
   echo "== lintian $deb"
   log=$(mktemp)
-  lintian --fail-on error,warning --display-info "$deb" >"$log" 2>&1 ||
-    { cat "$log" >&2; rm -f "$log"; fail "lintian"; }
+  # lintian leaves its ELF caches (mldbm-elf-*) in TMPDIR: a folder of this run's, removed after.
+  local scratch
+  scratch=$(mktemp -d)
+  TMPDIR=$scratch lintian --fail-on error,warning --display-info "$deb" >"$log" 2>&1 ||
+    { cat "$log" >&2; rm -rf "$log" "$scratch"; fail "lintian"; }
+  rm -rf "$scratch"
   grep -v 'running with root privileges' "$log" || true
   if grep -q '^[EWIPX]: twincount[^:]*: hardening-' "$log"; then
     rm -f "$log"
@@ -172,7 +184,24 @@ check_deb() {
   trap "rm -rf '$staged'" EXIT
   dpkg-deb -x "$deb" "$staged"
   echo "== appstreamcli validate"
-  appstreamcli validate --no-net "$staged/usr/share/metainfo/twincount.metainfo.xml"
+  local metainfo id
+  metainfo=$(metainfo_of "$staged")
+  id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+  [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] ||
+    fail "$(basename "$metainfo") is not named after its component id $id"
+  # Pedantic, and every hint is a finding too, but for the one that a release's validator gives
+  # on what the other's asks for: appstream 0.16 (Debian 12) does not know the <developer> block
+  # by which 1.0 (Debian 13) replaced <developer_name>, and 1.0 calls the old tag deprecated.
+  log=$(mktemp)
+  appstreamcli validate --no-net --pedantic --explain "$metainfo" >"$log" 2>&1 ||
+    { cat "$log" >&2; rm -f "$log"; fail "appstreamcli"; }
+  if sed -En 's/^[EWIP]: [^ ]+ (.*)$/\1/p' "$log" | grep -vqx 'unknown-tag developer'; then
+    cat "$log" >&2
+    rm -f "$log"
+    fail "appstreamcli has hints on $(basename "$metainfo")"
+  fi
+  cat "$log"
+  rm -f "$log"
   echo "== desktop-file-validate"
   desktop-file-validate "$staged/usr/share/applications/twincount.desktop"
   echo "desktop entry valid"
@@ -200,8 +229,15 @@ check_deb "$deb" "$setting"
 
 [ "$run_test" -eq 1 ] || exit 0
 
-# Built once, on the older release, the package must install on both.
-for release in bookworm trixie; do  # Debian 12 and 13
+# The package must install on the release it was built on and on every later one it supports
+# (a package built on Debian 12 installs on 12 and 13); an earlier release lacks its libraries.
+host=$(host_release)
+printf '%s\n' "${RELEASES[@]}" | grep -qxF -- "$host" ||
+  fail "the install test knows the roots of ${RELEASES[*]}, not of '$host'"
+later=0
+for release in "${RELEASES[@]}"; do
+  [ "$release" = "$host" ] && later=1
+  ((later)) || continue
   echo "== install test in a fresh $release root"
   status=0
   tarball=$(bash scripts/debian-root.sh "deb-install-$release" "$release" \

@@ -29,6 +29,26 @@ release_package() {
   fi
 }
 
+# The Debian releases the project supports, oldest first: Debian 12 and 13.
+RELEASES=(bookworm trixie)
+
+# host_release: this machine's release codename (empty where /etc/os-release names none).
+host_release() { (. /etc/os-release && echo "${VERSION_CODENAME-}"); }
+
+# other_release: the supported release that this machine does not run, for the cross-release
+# run (scripts/test.sh --other-release); fails, saying so, on a machine of neither.
+other_release() {
+  local host release
+  host=$(host_release)
+  if ! printf '%s\n' "${RELEASES[@]}" | grep -qxF -- "$host"; then
+    echo "this machine runs '${host:-an unnamed release}', none of ${RELEASES[*]}" >&2
+    return 1
+  fi
+  for release in "${RELEASES[@]}"; do
+    [ "$release" = "$host" ] || echo "$release"
+  done
+}
+
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config clang-format)
 # qt6-wayland: Qt's Wayland platform, so that the program opens natively on a Wayland desktop.
 APP_PACKAGES=(qt6-base-dev qt6-wayland libgl-dev fonts-wqy-microhei librsvg2-bin icoutils)
@@ -55,6 +75,8 @@ FUZZ_PACKAGES=(clang "$(release_package clang-rt)" llvm python3)
 TIDY_PACKAGES=(clang-tidy)
 # The Debian package (scripts/package-deb.sh): its checks, and mmdebstrap for the install test.
 PACKAGE_DEB_PACKAGES=(dpkg-dev file gzip lintian appstream desktop-file-utils mmdebstrap)
+# scripts/screenshot.sh: a private X server, its window manager, the harness's tools and import.
+SCREENSHOT_PACKAGES=(xvfb xdotool xclip x11-utils openbox imagemagick python3 libxfixes3)
 # What the install test puts into each fresh Debian root before the package: the end-to-end
 # scenario's tools only, so that Qt comes in through the package's own Depends.
 DEB_INSTALL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils openbox python3 libxfixes3)

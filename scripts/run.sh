@@ -30,7 +30,7 @@ if ! display_ok; then
   else
     what="no display server at DISPLAY='${DISPLAY:-}' WAYLAND_DISPLAY='${WAYLAND_DISPLAY:-}'"
   fi
-  echo "run.sh: $what: run it in a desktop session, or as 'xvfb-run bash scripts/run.sh' once scripts/test.sh has installed Xvfb" >&2
+  echo "run.sh: $what: run it in a desktop session (from another machine, ssh -X); without one, bash scripts/screenshot.sh builds it and writes a picture of its window after a Count" >&2
   exit 1
 fi
 

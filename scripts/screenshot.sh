@@ -1,41 +1,47 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the main window, with its openbox frame, after a Count of 100, on a
-# private X server. With --wine, docs/screenshot-wine.png: the Windows program under Wine, in the
-# display and fresh prefix of scripts/wine-tests.sh. With --scale S, at S times 100 % (Qt's scale
-# factor; under Wine, 96 x S dpi), into docs/screenshot[-wine]-<percent>.png. Builds nothing.
-# Usage: scripts/screenshot.sh [--wine] [--scale S] [PROGRAM [OUTPUT]]
-#   default PROGRAM: build/release/src/twincount, with --wine build/win32/src/TwinCount.exe
+# Takes a picture of the main window, with its openbox frame, after a Count of 100, on a private X
+# server: no desktop needed. It installs the few tools it needs (scripts/packages.sh:
+# SCREENSHOT_PACKAGES, with --wine WINDOWS_PACKAGES too), builds the program (the app preset,
+# with --wine the win32 one) and writes build/screenshot[-wine][-<percent>].png, or OUTPUT.
+# With --docs it writes the README's pictures in docs/ instead. With --wine, the Windows program
+# under Wine, in the display and fresh prefix of scripts/wine-tests.sh. With --scale S, at S times
+# 100 % (Qt's scale factor; under Wine, 96 x S dpi).
+# Usage: scripts/screenshot.sh [--wine] [--scale S] [--docs] [OUTPUT]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 mode=linux
 scale=1
+folder=build
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --wine) mode=wine; shift ;;
     --scale) scale=${2:?--scale needs a factor, such as 2}; shift 2 ;;
+    --docs) folder=docs; shift ;;
     *) echo "screenshot: unknown option $1" >&2; exit 2 ;;
   esac
 done
-suffix=$(python3 -c 'import sys; s = float(sys.argv[1]); print("" if s == 1 else f"-{round(s * 100)}")' "$scale")
-tools=(Xvfb xdotool xclip xwininfo openbox import)
+source scripts/packages.sh
 if [[ $mode == wine ]]; then
-  program=$(realpath -m "${1:-$root/build/win32/src/TwinCount.exe}")
-  out=$(realpath -m "${2:-$root/docs/screenshot-wine$suffix.png}")
-  build_hint="cmake --preset win32 && cmake --build --preset win32"
-  tools+=(wine wineserver)
+  bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}"
+  preset=win32 program=$root/build/win32/src/TwinCount.exe name=screenshot-wine
 else
-  program=$(realpath -m "${1:-$root/build/release/src/twincount}")
-  out=$(realpath -m "${2:-$root/docs/screenshot$suffix.png}")
-  build_hint="cmake --preset release && cmake --build --preset release"
+  bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" \
+    "${SCREENSHOT_PACKAGES[@]}"
+  preset=app program=$root/build/app/src/twincount name=screenshot
 fi
+suffix=$(python3 -c 'import sys; s = float(sys.argv[1]); print("" if s == 1 else f"-{round(s * 100)}")' "$scale")
+out=$(realpath -m "${1:-$root/$folder/$name$suffix.png}")
+echo "screenshot: building the $preset preset"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target twincount >/dev/null
+tools=(Xvfb xdotool xclip xwininfo openbox import)
+[[ $mode == wine ]] && tools+=(wine wineserver)
 
-if [[ ! -f $program ]]; then
-  echo "screenshot: no program at $program ($build_hint)" >&2
-  exit 1
-fi
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "screenshot: $tool missing (scripts/packages.sh: E2E_PACKAGES, WINDOWS_PACKAGES)" >&2
+    echo "screenshot: $tool missing after the install (scripts/packages.sh)" >&2
     exit 1
   fi
 done

@@ -9,6 +9,10 @@
 #   echo "exit $?"; cat "$WINE_RUN_OUT"
 # As a command (ctest's emulator, see cmake/toolchain-mingw-i686.cmake):
 #   scripts/wine-env.sh emulate <build dir> <program.exe> [args...]
+# the Wine session that ctest's fixture makes for the Windows suites (tests/CMakeLists.txt): a
+# private X display with a window manager, a fresh prefix and a kept wineserver, ended after the
+# last test:
+#   scripts/wine-env.sh session start|end <build dir>
 # and, for the test scripts in other languages, the check of a program's output for faults:
 #   scripts/wine-env.sh faults <what ran> <stderr file>...
 #
@@ -121,10 +125,18 @@ wine_server_start() {
 
 # Ends every Wine process of the prefix and waits for the server, so the registry is on disk and
 # the prefix may be deleted.
+# Debian's Wine, where /run/user/<uid> is missing, keeps its server's socket in a folder it makes
+# in /tmp (TMPDIR is unset for it) and names in the prefix's file "wineserver"; both go too.
 wine_server_stop() {
   [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]] || return 0
   wineserver -k >/dev/null 2>&1 </dev/null
   wineserver -w >/dev/null 2>&1 </dev/null
+  local named=$WINEPREFIX/wineserver folder
+  if [[ -f $named ]]; then
+    folder=$(<"$named")
+    [[ $folder =~ ^wine-[A-Za-z0-9]{6}$ ]] && rm -rf "/tmp/$folder"
+    rm -f "$named"
+  fi
   return 0
 }
 
@@ -151,26 +163,34 @@ wine_run() {
   WINE_RUN_ERR=$WINE_LOG_DIR/$name.err
   local rc=0
   if [[ -n $limit ]]; then
-    timeout -k 10 "$limit" wine "$exe" "$@" >"$WINE_RUN_OUT" 2>"$WINE_RUN_ERR" </dev/null || rc=$?
+    WINEDEBUG=$WINE_TRACE timeout -k 10 "$limit" wine "$exe" "$@" >"$WINE_RUN_OUT" \
+      2>"$WINE_RUN_ERR" </dev/null || rc=$?
   else
-    wine "$exe" "$@" >"$WINE_RUN_OUT" 2>"$WINE_RUN_ERR" </dev/null || rc=$?
+    WINEDEBUG=$WINE_TRACE wine "$exe" "$@" >"$WINE_RUN_OUT" 2>"$WINE_RUN_ERR" </dev/null || rc=$?
   fi
   wine_check_faults "$name" "$WINE_RUN_ERR" || ((rc != 0)) || rc=1
   return "$rc"
 }
 
-# ctest's emulator: the prefix of the calling test script (or any WINEPREFIX set) as it is, else
-# the build's own, made once (under a lock, as ctest -j starts several programs at a time).
-# Output is copied to ours after the program ends.
+# ctest's emulator. Inside scripts/wine-tests.sh (TWINCOUNT_WINE_TESTS set) it runs in that
+# session's prefix and display; otherwise in the build's own prefix (made once, under a lock, as
+# ctest -j starts several programs at a time) on the display of the build's session (wine_session),
+# whatever prefix or display the caller has. Wine's messages are always the fault trace, whatever
+# the caller's WINEDEBUG, so the check below always sees what it looks for. Output is copied to
+# ours after the program ends.
 wine_emulate() {
   local build=${1:?usage: wine-env.sh emulate <build dir> <program.exe> [args...]}
   shift
-  if [[ -n ${WINEPREFIX:-} ]]; then
+  if [[ -n ${TWINCOUNT_WINE_TESTS:-} && -n ${WINEPREFIX:-} ]]; then
     WINE_LOG_DIR=${WINE_LOG_DIR:-$build/wine-logs}
     mkdir -p "$WINE_LOG_DIR" || return
     unset TMPDIR  # as wine_env_init does
   else
     wine_env_init "$build" || return
+    if [[ -f $WINE_ENV_DIR/wine-session/display ]]; then
+      DISPLAY=$(<"$WINE_ENV_DIR/wine-session/display")
+      export DISPLAY
+    fi
     if [[ ! -e $WINEPREFIX/.twincount-ready ]]; then
       (
         flock 9
@@ -180,9 +200,14 @@ wine_emulate() {
       ) 9>"$WINE_LOG_DIR/prefix.lock" || return
     fi
   fi
+  if [[ -z ${DISPLAY:-} ]]; then
+    echo "wine-env.sh: no X display for $(basename "$1"): run the Windows suites as" \
+      "'ctest --preset win32' (its fixture makes the session) or inside scripts/wine-tests.sh" >&2
+    return 1
+  fi
   local out err rc
   out=$(mktemp "$WINE_LOG_DIR/run.XXXXXX.out") && err=${out%.out}.err || return
-  wine "$@" >"$out" 2>"$err" </dev/null
+  WINEDEBUG=$WINE_TRACE wine "$@" >"$out" 2>"$err" </dev/null
   rc=$?
   cat "$out"
   cat "$err" >&2
@@ -191,13 +216,58 @@ wine_emulate() {
   return "$rc"
 }
 
+# wine_session start|end BUILD: the session the Windows suites run in under ctest alone (the
+# fixture of tests/CMakeLists.txt). start makes a private X display (Xvfb, whose number it keeps
+# in BUILD/wine-session/display for wine_emulate) with openbox, a fresh prefix and a kept
+# wineserver; end stops them all. The daemons get files for their output, as ctest waits for
+# every holder of a test's output to let go. Inside scripts/wine-tests.sh both do nothing: that
+# session is the one to use.
+wine_session() {
+  local what=${1:?usage: wine-env.sh session start|end <build dir>}
+  local build=${2:?usage: wine-env.sh session start|end <build dir>}
+  if [[ -n ${TWINCOUNT_WINE_TESTS:-} ]]; then
+    echo "the session of scripts/wine-tests.sh is in use"
+    return 0
+  fi
+  wine_env_init "$build" || return
+  local dir=$WINE_ENV_DIR/wine-session pid
+  if [[ -f $dir/pids ]]; then  # what an interrupted run left running
+    for pid in $(<"$dir/pids"); do kill "$pid" 2>/dev/null; done
+  fi
+  wine_server_stop
+  rm -rf "$dir"
+  [[ $what == end ]] && { rm -rf "$WINEPREFIX"; echo "Wine session ended"; return 0; }
+  [[ $what == start ]] || { echo "usage: wine-env.sh session start|end <build dir>" >&2; return 2; }
+  local tool
+  for tool in Xvfb openbox wine wineserver wineboot; do
+    command -v "$tool" >/dev/null || { echo "wine-env.sh: $tool is missing (scripts/packages.sh)" >&2; return 1; }
+  done
+  mkdir -p "$dir" && mkfifo "$dir/displayfd" || return
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/displayfd" \
+    >"$dir/xvfb.log" 2>&1 </dev/null &
+  echo $! >>"$dir/pids"
+  local display
+  read -r -t 30 display <"$dir/displayfd" || { echo "Xvfb did not start: $dir/xvfb.log" >&2; return 1; }
+  export DISPLAY=:$display
+  # Without a window manager Wine waits about 2 s for one each time a window is hidden.
+  setsid openbox --sm-disable >"$dir/openbox.log" 2>&1 </dev/null &
+  echo $! >>"$dir/pids"
+  wine_prefix_create || return
+  trap - EXIT  # the server stays for the tests; end stops it
+  echo "$DISPLAY" >"$dir/display"
+  echo "Wine session on display $DISPLAY, prefix $WINEPREFIX"
+}
+
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   case ${1:-} in
     emulate) shift; wine_emulate "$@"; exit ;;
+    session) shift; wine_session "$@"; exit ;;
+    trace) echo "$WINE_TRACE"; exit ;;
     faults) shift; wine_check_faults "$@"; exit ;;
     *)
       echo "usage: source $0, or: $0 emulate <build dir> <program.exe> [args...]," \
-        "or: $0 faults <what ran> <file>..." >&2
+        "or: $0 session start|end <build dir>, or: $0 faults <what ran> <file>...," \
+        "or: $0 trace" >&2
       exit 2
       ;;
   esac

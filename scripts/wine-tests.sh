@@ -31,6 +31,8 @@ openbox --sm-disable >/dev/null 2>&1 &
 openbox_pid=$!
 
 wine_env_init "$build"
+# For ctest's emulator and fixture (scripts/wine-env.sh): this session is the one to use.
+export TWINCOUNT_WINE_TESTS=1
 wine_prefix_create || { cleanup; exit 1; }
 trap cleanup EXIT  # wine_prefix_create replaced it
 "$@"

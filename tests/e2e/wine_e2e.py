@@ -33,6 +33,10 @@ import x11_harness as h  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_TESTS = os.path.join(HERE, "..", "..", "scripts", "wine-tests.sh")
 WINE_ENV = os.path.join(HERE, "..", "..", "scripts", "wine-env.sh")
+# Every Wine program these tests start runs with the fault trace that check_faults reads, whatever
+# the caller's WINEDEBUG: a quieter one would let a fault pass unseen.
+os.environ["WINEDEBUG"] = subprocess.run(["bash", WINE_ENV, "trace"], check=True,
+                                         capture_output=True, text=True).stdout.strip()
 
 TOOLS = ("wine", "xdotool", "xclip", "xwininfo")
 # What scripts/wine-tests.sh needs to make the session.

@@ -10,6 +10,12 @@ wine_env=${1:?usage: fault_check_test.sh <wine-env.sh> <build dir> <fault_probe.
 build=${2:?usage}
 probe=${3:?usage}
 work=$(mktemp -d)
+# Under ctest alone the display is the one its fixture made (scripts/wine-env.sh session), which
+# the fresh prefix's row needs too.
+if [[ -z ${DISPLAY:-} && -f $build/wine-session/display ]]; then
+  DISPLAY=$(<"$build/wine-session/display")
+  export DISPLAY
+fi
 # The fresh prefix's server goes first: it lingers after its last program.
 # shellcheck disable=SC2317  # run by the trap
 stop_fresh() {
@@ -51,6 +57,11 @@ row "a heap block freed twice fails the run" freed-twice 1 0
 TMPDIR=$work row "a run with the caller's TMPDIR passes" none 1 1
 WINEPREFIX="" TMPDIR=$work row "a fresh prefix with the caller's TMPDIR passes" none 1 1 \
   "$work/fresh"
+# A caller's quieter Wine messages change nothing either, with or without a prefix of its own:
+# the check must still see the fault.
+WINEDEBUG=-all row "a swallowed fault fails the run whatever the caller's WINEDEBUG" callback 1 0
+WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$build/wine-prefix} \
+  row "a block freed twice fails the run with the caller's WINEPREFIX and WINEDEBUG" freed-twice 1 0
 # The same check as the test scripts in other languages reach it, on the swallowed fault's output.
 if bash "$wine_env" faults fault_probe "$work/callback.err" 2>/dev/null; then
   echo "FAIL: wine-env.sh faults passes the output of the swallowed fault"
