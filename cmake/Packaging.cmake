@@ -78,7 +78,21 @@ endforeach()
 install(FILES "${man_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${gz_dir}/copyright" "${changelog_gz}"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/twincount")
-install(FILES "${deb_dir}/lintian-overrides"
+# AppStream 1.0 (Debian 13's) asks for a home page, which a project without one cannot give:
+# lintian reports that as a failed validation of the whole file, so the override is there only
+# then, and scripts/package-deb.sh checks that the home page is all the validator finds.
+file(READ "${deb_dir}/lintian-overrides" overrides)
+find_program(TWINCOUNT_APPSTREAMCLI appstreamcli)
+if(NOT TWINCOUNT_HOME AND TWINCOUNT_APPSTREAMCLI)
+  execute_process(COMMAND "${TWINCOUNT_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_version)
+  string(REGEX MATCH "[0-9]+\\.[0-9.]+" appstream_version "${appstream_version}")
+  if(appstream_version VERSION_GREATER_EQUAL 1.0)
+    string(APPEND overrides "# No home page yet (packaging/upstream.conf): AppStream 1.0 asks for one.\n"
+           "twincount: appstream-metadata-validation-failed\n")
+  endif()
+endif()
+file(WRITE "${gz_dir}/lintian-overrides" "${overrides}")
+install(FILES "${gz_dir}/lintian-overrides"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
         RENAME twincount)
 

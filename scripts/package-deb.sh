@@ -189,19 +189,33 @@ check_deb() {
   id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
   [ "$(basename "$metainfo")" = "$id.metainfo.xml" ] ||
     fail "$(basename "$metainfo") is not named after its component id $id"
-  # Pedantic, and every hint is a finding too, but for the one that a release's validator gives
-  # on what the other's asks for: appstream 0.16 (Debian 12) does not know the <developer> block
-  # by which 1.0 (Debian 13) replaced <developer_name>, and 1.0 calls the old tag deprecated.
-  log=$(mktemp)
-  appstreamcli validate --no-net --pedantic --explain "$metainfo" >"$log" 2>&1 ||
-    { cat "$log" >&2; rm -f "$log"; fail "appstreamcli"; }
-  if sed -En 's/^[EWIP]: [^ ]+ (.*)$/\1/p' "$log" | grep -vqx 'unknown-tag developer'; then
-    cat "$log" >&2
+  # Pedantic, and every hint is a finding too, but for those that the file cannot avoid:
+  # appstream 0.16 (Debian 12) does not know the <developer> block by which 1.0 (Debian 13)
+  # replaced <developer_name>, which 1.0 calls deprecated; and 1.0 asks for a home page, which a
+  # project without one (packaging/upstream.conf) cannot give. Both the file and the tree lintian
+  # validates (there the same home-page finding is lintian's one override, cmake/Packaging.cmake).
+  local accepted=("unknown-tag developer") what status
+  [ -n "$(upstream "$2" home)" ] || accepted+=(url-homepage-missing)
+  for what in "validate $metainfo" "validate-tree $staged"; do
+    log=$(mktemp)
+    status=0
+    # shellcheck disable=SC2086  # the command and its argument
+    appstreamcli $what --no-net --pedantic --explain >"$log" 2>&1 || status=$?
+    if ((status != 0)) && ! grep -qE '^ *[EWIP]: ' "$log"; then
+      cat "$log" >&2
+      rm -f "$log"
+      fail "appstreamcli ${what%% *} failed (exit $status)"
+    fi
+    if sed -En 's/^ *[EWIP]: [^ ]+ (.*)$/\1/p' "$log" |
+      grep -vqxF -f <(printf '%s\n' "${accepted[@]}"); then
+      cat "$log" >&2
+      rm -f "$log"
+      fail "appstreamcli ${what%% *} has findings on $(basename "$metainfo")"
+    fi
+    sed -n 's/^ *[EWIP]: [^ ]\+ /accepted: /p' "$log"
     rm -f "$log"
-    fail "appstreamcli has hints on $(basename "$metainfo")"
-  fi
-  cat "$log"
-  rm -f "$log"
+  done
+  echo "appstreamcli: no findings but those accepted"
   echo "== desktop-file-validate"
   desktop-file-validate "$staged/usr/share/applications/twincount.desktop"
   echo "desktop entry valid"
