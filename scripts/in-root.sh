@@ -25,11 +25,14 @@ if [ "${1-}" = --inside ]; then
   unmount_all() {
     # Deepest first; a busy mount is detached lazily (the namespace ends right after anyway).
     local mounts
-    mounts=$(awk -v r="$DEBIAN_ROOT/" 'index($5, r) == 1 { print $5 }' /proc/self/mountinfo |
-      sort -r)
+    mounts=$(awk -v r="$DEBIAN_ROOT" '$5 == r || index($5, r "/") == 1 { print $5 }' \
+      /proc/self/mountinfo | sort -r)
     [ -z "$mounts" ] || echo "$mounts" | xargs -r umount -l
   }
   trap unmount_all EXIT
+  # The root is a mount point of its own, so that a command in it may make private namespaces in
+  # turn (unshare --propagation needs its / to be a mount): this script run inside such a root.
+  mount --bind "$DEBIAN_ROOT" "$DEBIAN_ROOT"
   tar -C "$DEBIAN_ROOT" -xf "$tarball"
   mount -t proc proc "$DEBIAN_ROOT/proc"
   mount --rbind /dev "$DEBIAN_ROOT/dev"
