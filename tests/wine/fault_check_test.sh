@@ -20,8 +20,8 @@ fi
 # shellcheck disable=SC2317  # run by the trap
 stop_fresh() {
   [[ -d $work/fresh/wine-prefix ]] || return 0
-  env -u TMPDIR WINEPREFIX="$work/fresh/wine-prefix" wineserver -k >/dev/null 2>&1 </dev/null
-  env -u TMPDIR WINEPREFIX="$work/fresh/wine-prefix" wineserver -w >/dev/null 2>&1 </dev/null
+  # shellcheck source=../../scripts/wine-env.sh
+  (source "$wine_env" && unset TMPDIR && WINEPREFIX=$work/fresh/wine-prefix wine_server_stop)
 }
 trap 'stop_fresh; rm -rf "$work"' EXIT
 failed=0
