@@ -56,17 +56,17 @@ std::unique_ptr<TWorkThread> TFrmMain::CreateWorker(std::int32_t ATagID) {
 }
 
 void TFrmMain::FormCreate(TObject* /*Sender*/) {
-  FWorkThread = CreateWorker(1);
-  FWorkThread2 = CreateWorker(2);
+  std::int32_t tag = 0;
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) *slot = CreateWorker(++tag);
 }
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {
   FDestroying = true;
   EndProgress(false);  // a run cut short by the close
   FTaskbarProgress.reset();
-  // Each join serves the call queue, so a finishing run's status calls still complete.
-  FWorkThread.reset();
-  FWorkThread2.reset();
+  // In TagID order; each join serves the call queue, so a finishing run's status calls still
+  // complete.
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) slot->reset();
 }
 
 void TFrmMain::btnCountClick(TObject* /*Sender*/) {
@@ -76,10 +76,10 @@ void TFrmMain::btnCountClick(TObject* /*Sender*/) {
   FRunFailed = false;
   const std::int32_t n = StrToIntDef(edtNum->Text(), 0);
   btnCount->SetEnabled(false);
-  FWorkThread->SetNum(n);
-  FWorkThread->StartWork();
-  FWorkThread2->SetNum(n);
-  FWorkThread2->StartWork();
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) {
+    (*slot)->SetNum(n);
+    (*slot)->StartWork();
+  }
   StartProgress(n);
 }
 
@@ -88,7 +88,7 @@ void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
   if (AStatus == wsOver) {
     FSum = AddWrap(FSum, Sender->Sum());
     ++FWorkCount;
-    if (FWorkCount == 2) {
+    if (FWorkCount == static_cast<std::int32_t>(kWorkerCount)) {
       if (!FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(FSum));
       TThread::Synchronize([this] {
         EndProgress(true);  // already ended if a worker failed
@@ -124,15 +124,19 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
     EndProgress(false);
     (void)ReplaceWorker(WorkerSlot(tag));
   });
-  if (FWorkCount == 2) TThread::Synchronize([this] { btnCount->SetEnabled(true); });
+  if (FWorkCount == static_cast<std::int32_t>(kWorkerCount))
+    TThread::Synchronize([this] { btnCount->SetEnabled(true); });
 }
 
 std::unique_ptr<TWorkThread>& TFrmMain::WorkerSlot(std::int32_t ATagID) {
-  return ATagID == 1 ? FWorkThread : FWorkThread2;
+  return *WorkerSlots().at(static_cast<std::size_t>(ATagID) - 1);
 }
 
 bool TFrmMain::ReviveWorkers() {
-  return ReplaceWorker(FWorkThread) && ReplaceWorker(FWorkThread2);
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) {
+    if (!ReplaceWorker(*slot)) return false;
+  }
+  return true;
 }
 
 bool TFrmMain::ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot) {
@@ -157,7 +161,7 @@ bool TFrmMain::ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot) {
 
 void TFrmMain::StartProgress(std::int32_t ANum) {
   if (ANum <= 0) return;  // a run without steps has no progress to show
-  FRunSteps = 2 * static_cast<std::int64_t>(ANum);
+  FRunSteps = static_cast<std::int64_t>(kWorkerCount) * ANum;
   if (!FTaskbarProgress) FTaskbarProgress = std::make_unique<TTaskbarProgress>(*this);
   FTaskbarProgress->SetProgress(0.0);
   FProgressTimer = std::make_unique<TTimer>();
@@ -167,8 +171,8 @@ void TFrmMain::StartProgress(std::int32_t ANum) {
 }
 
 void TFrmMain::ProgressTimerTick(TObject* /*Sender*/) {
-  const std::int64_t done =
-      static_cast<std::int64_t>(FWorkThread->StepsDone()) + FWorkThread2->StepsDone();
+  std::int64_t done = 0;
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) done += (*slot)->StepsDone();
   FTaskbarProgress->SetProgress(static_cast<double>(done) / static_cast<double>(FRunSteps));
 }
 

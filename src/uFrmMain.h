@@ -3,6 +3,8 @@
 // The main window: the number box, the Count button and the log; owns the two workers and
 // gathers their sums.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,9 @@
 
 class TFrmMain : public TFrmBase {
  public:
+  // The workers a run counts on: FWorkThread (TagID 1) and FWorkThread2 (TagID 2).
+  static constexpr std::size_t kWorkerCount = 2;
+
   static const TFormClass& ClassInfo();
   const TFormClass& FormClass() const override { return ClassInfo(); }
 
@@ -45,7 +50,12 @@ class TFrmMain : public TFrmBase {
   // and is replaced by a new one with its settings (main thread, ReplaceWorker); one that failed
   // between runs is replaced and counts for none.
   void OnWorkerTerminate(TThread* Sender);
-  // The slot of the worker with that tag (1 or 2). Main thread.
+  // The workers' slots in TagID order (slot i holds the worker with TagID i + 1): everything
+  // that walks, counts or totals the workers goes through this, so their number is written once.
+  std::array<std::unique_ptr<TWorkThread>*, kWorkerCount> WorkerSlots() {
+    return {&FWorkThread, &FWorkThread2};
+  }
+  // The slot of the worker with that tag (1 to kWorkerCount). Main thread.
   std::unique_ptr<TWorkThread>& WorkerSlot(std::int32_t ATagID);
   // Main thread: replaces the worker in ASlot if its run failed; a live one stays. False, with the
   // failure logged, when the new worker cannot be made; the dead one then stays in its slot.
@@ -72,7 +82,7 @@ class TFrmMain : public TFrmBase {
   // nothing that wakes it; the desktop's progress is made at the first such run.
   std::unique_ptr<TTaskbarProgress> FTaskbarProgress;
   std::unique_ptr<TTimer> FProgressTimer;
-  std::int64_t FRunSteps = 0;  // both workers' steps in the run shown: 2 to 2 * INT32_MAX
+  std::int64_t FRunSteps = 0;  // all workers' steps in the run shown: kWorkerCount * Num
 };
 
 extern TFrmMain* FrmMain;

@@ -71,11 +71,13 @@ bool Chance(int APercent) {
   return Random(1, 100) <= APercent;
 }
 
-// What the workers' sums come to: 1 + ... + n per worker, wrapping, and both added.
+constexpr auto kWorkers = static_cast<std::int32_t>(TFrmMain::kWorkerCount);
+
+// What the workers' sums come to: 1 + ... + n per worker, wrapping, and all of them added.
 String ExpectedTotal(std::int32_t AN) {
   const std::uint64_t n = AN > 0 ? static_cast<std::uint64_t>(AN) : 0;
   const auto one = static_cast<std::uint32_t>(n * (n + 1) / 2);
-  return u"Total Sum:" + IntToStr(static_cast<std::int32_t>(one + one));
+  return u"Total Sum:" + IntToStr(static_cast<std::int32_t>(one * TFrmMain::kWorkerCount));
 }
 
 std::vector<String> SplitLines(const String& AText) {
@@ -141,7 +143,7 @@ class StressedProgram {
   // then replacements), as TWorkThread::Create does when the system has no thread or event.
   explicit StressedProgram(std::function<void(std::size_t)> AFailCreation = {})
       : FFailCreation(AFailCreation ? std::move(AFailCreation) : [this](std::size_t AIndex) {
-          if (AIndex >= 2 && FNoThreadForReplacements > 0) {
+          if (AIndex >= TFrmMain::kWorkerCount && FNoThreadForReplacements > 0) {
             --FNoThreadForReplacements;
             throw EThread(kNoThread);
           }
@@ -201,9 +203,9 @@ class StressedProgram {
     const std::size_t index = FCreated++;
     if (FFailCreation) FFailCreation(index);
     auto plan = std::make_shared<WorkerPlan>();
-    plan->tag = index < 2        ? static_cast<std::int32_t>(index + 1)
-                : FReviving != 0 ? std::exchange(FReviving, 0)
-                                 : ReplacedTag();
+    plan->tag = index < TFrmMain::kWorkerCount ? static_cast<std::int32_t>(index + 1)
+                : FReviving != 0               ? std::exchange(FReviving, 0)
+                                               : ReplacedTag();
     auto clock = std::make_unique<testsupport::VirtualWorkClock>();
     clock->SetOnPause([plan](std::size_t APause) {
       plan->lastPause.store(APause);
@@ -303,7 +305,7 @@ class PressStress {
     if (Chance(2)) FillToNearTheCap();
 
     // Faults of this run.
-    std::array<bool, 2> breaks{};
+    std::array<bool, TFrmMain::kWorkerCount> breaks{};
     if (box.n >= 1 && Chance(8)) {
       const auto which = Random(0, 2);  // worker 1, worker 2 or both
       breaks = {which != 1, which != 0};
@@ -315,7 +317,7 @@ class PressStress {
     // Only one worker breaks when its replacement cannot be made, so the log says which.
     const bool noReplacement = breaks[0] != breaks[1] && Chance(30);
     FProgram.FailReplacements(noReplacement ? 1 : 0);
-    for (std::int32_t tag = 1; tag <= 2; ++tag) {
+    for (std::int32_t tag = 1; tag <= kWorkers; ++tag) {
       WorkerPlan& plan = FProgram.Plan(tag);
       const auto lastPause = static_cast<std::int64_t>(plan.lastPause.load());
       plan.breakAt.store(
@@ -381,8 +383,8 @@ class PressStress {
     if (sender) sender->Join();
     if (enabledEarly) TheFailures.Add(what + ": the button came back before the total");
 
-    std::array<std::vector<String>, 2> own;
-    for (std::int32_t tag = 1; tag <= 2; ++tag) {
+    std::vector<std::vector<String>> own(kWorkers);
+    for (std::int32_t tag = 1; tag <= kWorkers; ++tag) {
       const String prefix = IntToStr(tag) + u":";
       own[tag - 1] = {prefix + kStarted, prefix + u"Num:" + IntToStr(box.n)};
       if (breaks[tag - 1]) own[tag - 1].push_back(prefix + u"Count failed: " + FromUtf8(kBreak));
@@ -393,7 +395,7 @@ class PressStress {
     }
     const std::optional<String> last =
         anyBreak ? std::nullopt : std::optional<String>(ExpectedTotal(box.n));
-    const std::string mismatch = FModel.TakeRun(FProgram.Log(), own[0], own[1], last);
+    const std::string mismatch = FModel.TakeRun(FProgram.Log(), own, last);
     if (!mismatch.empty()) {
       std::string tail;
       const std::vector<String> log = FProgram.Log();

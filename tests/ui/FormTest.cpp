@@ -164,14 +164,15 @@ TEST_F(MainFormTest, LogStartsWithItsOneLayoutLine) {
   EXPECT_EQ(LinesOf(*Form->memMsg), std::vector<String>{u"memMsg"});
 }
 
-TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThan5000Lines) {
+TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThanTheCap) {
+  constexpr int kCap = TFrmBase::kLogCap;
   TMemo& memo = *Form->memMsg;
-  for (int i = memo.Lines()->Count(); i < 5000; ++i) memo.Lines()->Add(IntToStr(i));
-  ASSERT_EQ(memo.Lines()->Count(), 5000);
+  for (int i = memo.Lines()->Count(); i < kCap; ++i) memo.Lines()->Add(IntToStr(i));
+  ASSERT_EQ(memo.Lines()->Count(), kCap);
 
-  FormAccess::Post(*Form, u"five thousand and one");  // on the main thread: runs at once
-  EXPECT_EQ(memo.Lines()->Count(), 5001);
-  EXPECT_EQ((*memo.Lines())[5000], u"five thousand and one");
+  FormAccess::Post(*Form, u"one over the cap");  // on the main thread: runs at once
+  EXPECT_EQ(memo.Lines()->Count(), kCap + 1);
+  EXPECT_EQ((*memo.Lines())[kCap], u"one over the cap");
 
   FormAccess::Post(*Form, u"after the cap");
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
@@ -247,9 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A message holding a line break is two lines toward the cap, as the log shows it.
 TEST_F(MainFormTest, LineBreaksInsideAMessageCountTowardTheCap) {
   TMemo& memo = *Form->memMsg;
-  for (int i = memo.Lines()->Count(); i < 4999; ++i) memo.Lines()->Add(IntToStr(i));
-  FormAccess::Post(*Form, u"5000\r5001");
-  ASSERT_EQ(memo.Lines()->Count(), 5001);
+  for (int i = memo.Lines()->Count(); i < TFrmBase::kLogCap - 1; ++i) {
+    memo.Lines()->Add(IntToStr(i));
+  }
+  FormAccess::Post(*Form, u"at the cap\rover it");
+  ASSERT_EQ(memo.Lines()->Count(), TFrmBase::kLogCap + 1);
   FormAccess::Post(*Form, u"after the cap");
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
 }
