@@ -3,8 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "Check.h"
 #include "Conversions.h"
-#include "TMonitor.h"
+#include "TCallQueue.h"
 #include "TThread.h"
 
 TFrmMain* FrmMain = nullptr;
@@ -71,9 +72,7 @@ void TFrmMain::FormDestroy(TObject* /*Sender*/) {
 
 void TFrmMain::btnCountClick(TObject* /*Sender*/) {
   if (!ReviveWorkers()) return;  // logged; the button stays usable
-  FWorkCount = 0;
-  FSum = 0;
-  FRunFailed = false;
+  FTotals.WhileNoOtherThreadUsesIt() = {};
   const std::int32_t n = StrToIntDef(edtNum->Text(), 0);
   btnCount->SetEnabled(false);
   for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) {
@@ -83,13 +82,18 @@ void TFrmMain::btnCountClick(TObject* /*Sender*/) {
   StartProgress(n);
 }
 
+TMonitorGuarded<TFrmMain::TRunTotals>::Locked TFrmMain::LockTotals() {
+  TC_CHECK(!TCallQueue::IsMainThread());
+  return FTotals.Lock();
+}
+
 void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
-  const TMonitor::Lock lock(this);  // exits on every path, a throwing Synchronize included
+  const auto totals = LockTotals();  // exits on every path, a throwing Synchronize included
   if (AStatus == wsOver) {
-    FSum = AddWrap(FSum, Sender->Sum());
-    ++FWorkCount;
-    if (FWorkCount == static_cast<std::int32_t>(kWorkerCount)) {
-      if (!FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(FSum));
+    totals->FSum = AddWrap(totals->FSum, Sender->Sum());
+    ++totals->FWorkCount;
+    if (totals->FWorkCount == static_cast<std::int32_t>(kWorkerCount)) {
+      if (!totals->FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(totals->FSum));
       TThread::Synchronize([this] {
         EndProgress(true);  // already ended if a worker failed
         btnCount->SetEnabled(true);
@@ -112,9 +116,9 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
     });
     return;
   }
-  const TMonitor::Lock lock(this);
-  FRunFailed = true;
-  ++FWorkCount;
+  const auto totals = LockTotals();
+  totals->FRunFailed = true;
+  ++totals->FWorkCount;
   OnThreadDispMsg(failure);
   // Posted before the button comes back, so the next press finds the new worker in place. The
   // run is cut short: its progress goes at once, while the other worker may still count. The call
@@ -124,7 +128,7 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
     EndProgress(false);
     (void)ReplaceWorker(WorkerSlot(tag));
   });
-  if (FWorkCount == static_cast<std::int32_t>(kWorkerCount))
+  if (totals->FWorkCount == static_cast<std::int32_t>(kWorkerCount))
     TThread::Synchronize([this] { btnCount->SetEnabled(true); });
 }
 

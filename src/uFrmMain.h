@@ -11,6 +11,7 @@
 
 #include "TButton.h"
 #include "TEdit.h"
+#include "TMonitorGuarded.h"
 #include "TTaskbarProgress.h"
 #include "TTimer.h"
 #include "uFrmBase.h"
@@ -71,10 +72,19 @@ class TFrmMain : public TFrmBase {
   void ProgressTimerTick(TObject* Sender);
   void EndProgress(bool ACompleted);
 
-  // Written by the workers under this form's monitor; reset by the click while no run is going.
-  std::int32_t FWorkCount = 0;
-  std::int32_t FSum = 0;
-  bool FRunFailed = false;   // a worker of the run failed: its total would be wrong
+  // What the workers of a run gather: written by them under this form's monitor, reset by the
+  // click while no run is going (the button stays disabled from the click until the run's last
+  // use of them).
+  struct TRunTotals {
+    std::int32_t FWorkCount = 0;
+    std::int32_t FSum = 0;
+    bool FRunFailed = false;  // a worker of the run failed: its total would be wrong
+  };
+  // Worker threads only: the main thread never waits for this monitor, so the holder's
+  // synchronous call can always run (checked).
+  TMonitorGuarded<TRunTotals>::Locked LockTotals();
+
+  TMonitorGuarded<TRunTotals> FTotals{this};
   bool FDestroying = false;  // main thread: FormDestroy has begun, no worker is replaced
   std::unique_ptr<TWorkThread> FWorkThread;
   std::unique_ptr<TWorkThread> FWorkThread2;

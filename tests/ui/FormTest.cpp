@@ -26,6 +26,7 @@
 #include "TApplication.h"
 #include "TCallQueue.h"
 #include "TEvent.h"
+#include "TMonitor.h"
 #include "TTaskbarProgress.h"
 #include "TThread.h"
 #include "TTimer.h"
@@ -271,6 +272,35 @@ TEST_F(MainFormTest, LinePostedFromAnotherThreadWaitsForTheMainThread) {
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u"from a worker"}));
 }
 
+// The form's monitor is what keeps the workers' status reports apart. While another thread holds
+// it, every report of a run waits at it, however the workers' ends fall: no total, no button.
+TEST_F(MainFormTest, StatusReportsWaitForTheFormsMonitor) {
+  testsupport::Guarded<bool> held;
+  testsupport::Guarded<bool> release;
+  std::thread holder([&] {
+    const TMonitor::Lock lock(Form);  // as the form's own reports enter it
+    held.Update([](bool& AHeld) { AHeld = true; });
+    (void)release.WaitUntil([](bool AGo) { return AGo; });
+  });
+  ASSERT_TRUE(held.WaitUntil([](bool AHeld) { return AHeld; }));
+
+  ui::test::SetText(*Form->edtNum, u"3");
+  ui::test::Click(*Form->btnCount);
+  const bool allWaited = TMonitor::WaitForWaiters(Form, static_cast<int>(TFrmMain::kWorkerCount),
+                                                  std::chrono::milliseconds(kDeadline));
+  TCallQueue::ServePending();  // whatever the workers posted before their reports
+  const bool totalEarly = LogHas(u"Total Sum:12");
+  const bool enabledEarly = Form->btnCount->Enabled();
+  release.Update([](bool& AGo) { AGo = true; });
+  holder.join();
+
+  EXPECT_TRUE(allWaited) << "a status report did not wait for the form's monitor";
+  EXPECT_FALSE(totalEarly) << "the total was written while the monitor was held";
+  EXPECT_FALSE(enabledEarly) << "the button came back while the monitor was held";
+  ASSERT_TRUE(ServeUntil([this] { return Form->btnCount->Enabled(); }));
+  EXPECT_TRUE(LogHas(u"Total Sum:12"));
+}
+
 // The runtime's one reporting point is also the message loop's: a queued call that throws there
 // is reported through it, once, and the loop goes on.
 TEST_F(MainFormTest, CallThatThrowsInTheMessageLoopIsReportedThroughTheRuntime) {
@@ -374,6 +404,46 @@ TEST_F(MainFormTest, ClosingWhileIdleEndsPromptlyAndReportsNothing) {
   EXPECT_LT(Clock::now() - start, 2s);
   EXPECT_EQ(memo->Lines()->Count(), 1) << "no worker reported anything";
   EXPECT_FALSE(Form->Visible());
+}
+
+// What the destroy handler finds in the program's tear-down: the window already hidden (a close
+// during a run must not show its total or its button again), every control alive, and the call
+// queue still served (so the status calls of a run that is ending can complete).
+class DestroyProbe : public TObject {
+ public:
+  explicit DestroyProbe(TFrmMain& AForm) : FForm(AForm) {
+    AForm.SetOnDestroy(TNotifyEvent::Of<&DestroyProbe::Destroyed>(this));
+  }
+
+  bool ran = false;
+  bool visible = true;
+  bool controlsAlive = false;
+  bool queueServed = false;
+
+ private:
+  void Destroyed(TObject* Sender) {
+    ran = true;
+    visible = FForm.Visible();
+    controlsAlive = FForm.memMsg->Lines()->Count() > 0 && FForm.btnCount != nullptr;
+    bool served = false;
+    std::thread poster([&served] { TThread::Queue([&served] { served = true; }); });
+    poster.join();
+    queueServed =
+        TCallQueue::IsOpen() && TCallQueue::ServeUntil([&served] { return served; }, kDeadline);
+    FForm.FormDestroy(Sender);
+  }
+  TFrmMain& FForm;
+};
+
+TEST_F(MainFormTest, TearDownHidesTheWindowAndServesTheQueueBeforeTheDestroyHandler) {
+  ui::test::ShowAndWait(*Form);
+  ASSERT_TRUE(Form->Visible());
+  DestroyProbe probe(*Form);
+  FApp.reset();  // the program's tear-down
+  ASSERT_TRUE(probe.ran);
+  EXPECT_FALSE(probe.visible) << "the destroy handler ran before the window was hidden";
+  EXPECT_TRUE(probe.controlsAlive);
+  EXPECT_TRUE(probe.queueServed) << "the call queue was shut before the forms were destroyed";
 }
 
 // A long run: the workers count on real time, so the close comes while they count.

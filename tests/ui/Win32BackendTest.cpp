@@ -783,6 +783,17 @@ TEST_F(Win32BackendTest, FirstControlHasTheFocusAndTabFollowsTheTabOrder) {
   EXPECT_EQ(LinesOf(*Form->memMsg), std::vector<String>{u"memMsg"}) << "Tab typed nothing";
 }
 
+// A control is on its form's list exactly as long as it exists: a destroyed one left there would
+// be reached again by the next DPI change or font.
+TEST_F(Win32BackendTest, DestroyedControlLeavesItsFormsList) {
+  auto& native = static_cast<ui::win32::Win32Form&>(Form->Native());
+  const std::size_t before = native.Controls().size();
+  auto button = native.CreateButton([] {});
+  EXPECT_EQ(native.Controls().size(), before + 1);
+  button.reset();
+  EXPECT_EQ(native.Controls().size(), before);
+}
+
 TEST_F(Win32BackendTest, CloseButtonOnlyAsksAndTheLoopEnds) {
   ui::test::ShowAndWait(*Form);
   SendMessageW(Window, WM_CLOSE, 0, 0);

@@ -289,7 +289,7 @@ struct TStep {
 
 class TPlanner {
  public:
-  explicit TPlanner(TForm& AForm) : FForm(AForm) {}
+  TPlanner(TForm& AForm, TFormLoaderKey AKey) : FForm(AForm), FKey(AKey) {}
 
   // Takes what it needs from ALayout, which need not outlive the call.
   void AddLayout(const TLayout& ALayout, const TFormClass& AClass) {
@@ -304,10 +304,10 @@ class TPlanner {
   }
 
   void Apply(const TFormClass& AClass) {
-    FForm.SetName(FromUtf8(FFormName));
+    FForm.SetName(FKey, FromUtf8(FFormName));
     std::vector<TControl*> controls;
     for (const TPlannedControl& planned : FControls) {
-      controls.push_back(FForm.AddControl(planned.Class, FromUtf8(planned.Name)));
+      controls.push_back(FForm.AddControl(FKey, planned.Class, FromUtf8(planned.Name)));
     }
     TPending pending;
     for (const TStep& step : FSteps) {
@@ -467,6 +467,7 @@ class TPlanner {
   }
 
   TForm& FForm;
+  TFormLoaderKey FKey;
   std::string FResource;  // of the layout being added, for messages
   const TFormClass* FClass = nullptr;
   std::string FFormName;
@@ -482,7 +483,7 @@ void LoadFormLayouts(TForm& AForm, const TFormClass& AClass,
   for (const TFormClass* c = &AClass; c != nullptr; c = c->Parent()) {
     chain.insert(chain.begin(), c);
   }
-  TPlanner planner(AForm);
+  TPlanner planner(AForm, TFormLoaderKey());
   for (const TFormClass* c : chain) {
     const std::string_view text = AResource(c->ResourceName());
     if (text.empty()) {

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <stdexcept>
 
+#include "Check.h"
 #include "Win32Application.h"
 #include "Win32Button.h"
 #include "Win32Control.h"
@@ -46,6 +47,9 @@ Win32Form::Win32Form(Win32Application& AApplication) : FApplication(AApplication
 }
 
 Win32Form::~Win32Form() {
+  // Its controls went first, each taking itself off FControls, which would otherwise point at
+  // freed controls.
+  TC_CHECK(FControls.empty());
   FApplication.RemoveForm(this);
   if (FHandle != nullptr) DestroyWindow(FHandle);
   if (FFontHandle != nullptr) DeleteObject(FFontHandle);
@@ -128,6 +132,7 @@ bool Win32Form::Visible() const {
 }
 
 void Win32Form::SetOnCloseRequest(std::function<void()> AOnClose) {
+  TC_CHECK(!FOnCloseRequest);  // set once
   FOnCloseRequest = std::move(AOnClose);
 }
 
