@@ -6,8 +6,8 @@
 namespace rtl {
 
 void CheckFailed(const char* ACondition, const char* AFile, int ALine) noexcept {
-  std::fprintf(stderr, "%s:%d: check failed: %s\n", AFile, ALine, ACondition);
-  std::fflush(stderr);
+  (void)std::fprintf(stderr, "%s:%d: check failed: %s\n", AFile, ALine, ACondition);
+  (void)std::fflush(stderr);
   std::abort();
 }
 

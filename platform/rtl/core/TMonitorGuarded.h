@@ -11,14 +11,20 @@ template <class T>
 class TMonitorGuarded {
  public:
   explicit TMonitorGuarded(const void* AObject) : FObject(AObject) {}
+  ~TMonitorGuarded() = default;
   TMonitorGuarded(const TMonitorGuarded&) = delete;
   TMonitorGuarded& operator=(const TMonitorGuarded&) = delete;
+  TMonitorGuarded(TMonitorGuarded&&) = delete;
+  TMonitorGuarded& operator=(TMonitorGuarded&&) = delete;
 
   // The data with the monitor held; exits the monitor when destroyed, also on a throw.
   class Locked {
    public:
+    ~Locked() = default;
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
+    Locked(Locked&&) = delete;
+    Locked& operator=(Locked&&) = delete;
     T& operator*() const { return *FValue; }
     T* operator->() const { return FValue; }
 
