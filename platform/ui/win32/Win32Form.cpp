@@ -253,15 +253,15 @@ LRESULT Win32Form::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam) 
   switch (AMessage) {
     case WM_CLOSE:
       // Only a request: the form decides, and its owner hides and destroys the window.
-      if (FOnCloseRequest) CallGuarded(L"a close request", FOnCloseRequest);
+      if (FOnCloseRequest) CallFromEventLoop("a close request", FOnCloseRequest);
       return 0;
 
     case WM_COMMAND:
       if (ALParam != 0) {
         if (Win32Control* control = ControlOf(reinterpret_cast<HWND>(ALParam))) {
           const WORD code = HIWORD(AWParam);
-          CallGuarded(L"a control's notification",
-                      [control, code] { control->HandleCommand(code); });
+          CallFromEventLoop("a control's notification",
+                            [control, code] { control->HandleCommand(code); });
         }
       }
       return 0;
