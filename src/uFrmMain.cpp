@@ -12,9 +12,6 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 
-// The desktop's progress is read from the workers at most ten times a second.
-constexpr std::uint32_t kProgressIntervalMs = 100;
-
 TFrmMain::TWorkClockFactory& WorkClockFactory() {
   static TFrmMain::TWorkClockFactory factory;
   return factory;
@@ -63,8 +60,7 @@ void TFrmMain::FormCreate(TObject* /*Sender*/) {
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {
   FDestroying = true;
-  EndProgress(false);  // a run cut short by the close
-  FTaskbarProgress.reset();
+  FProgress.Close();
   // In TagID order; each join serves the call queue, so a finishing run's status calls still
   // complete.
   for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) slot->reset();
@@ -79,7 +75,7 @@ void TFrmMain::btnCountClick(TObject* /*Sender*/) {
     (*slot)->SetNum(n);
     (*slot)->StartWork();
   }
-  StartProgress(n);
+  FProgress.Start(static_cast<std::int64_t>(kWorkerCount) * n);
 }
 
 TMonitorGuarded<TFrmMain::TRunTotals>::Locked TFrmMain::LockTotals() {
@@ -95,7 +91,7 @@ void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
     if (totals->FWorkCount == static_cast<std::int32_t>(kWorkerCount)) {
       if (!totals->FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(totals->FSum));
       TThread::Synchronize([this] {
-        EndProgress(true);  // already ended if a worker failed
+        FProgress.End(true);  // already ended if a worker failed
         btnCount->SetEnabled(true);
       });
     }
@@ -125,7 +121,7 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
   // names the slot, not the worker, whose address a new worker may have by the time it runs.
   TThread::Queue([this, alive = Alive(), tag = worker->TagID()] {
     if (alive.expired()) return;
-    EndProgress(false);
+    FProgress.End(false);
     (void)ReplaceWorker(WorkerSlot(tag));
   });
   if (totals->FWorkCount == static_cast<std::int32_t>(kWorkerCount))
@@ -163,26 +159,8 @@ bool TFrmMain::ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot) {
   return true;
 }
 
-void TFrmMain::StartProgress(std::int32_t ANum) {
-  if (ANum <= 0) return;  // a run without steps has no progress to show
-  FRunSteps = static_cast<std::int64_t>(kWorkerCount) * ANum;
-  if (!FTaskbarProgress) FTaskbarProgress = std::make_unique<TTaskbarProgress>(*this);
-  FTaskbarProgress->SetProgress(0.0);
-  FProgressTimer = std::make_unique<TTimer>();
-  FProgressTimer->SetInterval(kProgressIntervalMs);
-  FProgressTimer->SetOnTimer(TNotifyEvent::Of<&TFrmMain::ProgressTimerTick>(this));
-  FProgressTimer->SetEnabled(true);
-}
-
-void TFrmMain::ProgressTimerTick(TObject* /*Sender*/) {
+std::int64_t TFrmMain::StepsDone() {
   std::int64_t done = 0;
   for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) done += (*slot)->StepsDone();
-  FTaskbarProgress->SetProgress(static_cast<double>(done) / static_cast<double>(FRunSteps));
-}
-
-void TFrmMain::EndProgress(bool ACompleted) {
-  if (!FProgressTimer) return;  // no run is shown
-  FProgressTimer.reset();
-  if (ACompleted) FTaskbarProgress->SetProgress(1.0);
-  FTaskbarProgress->Clear();
+  return done;
 }

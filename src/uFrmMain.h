@@ -12,9 +12,8 @@
 #include "TButton.h"
 #include "TEdit.h"
 #include "TMonitorGuarded.h"
-#include "TTaskbarProgress.h"
-#include "TTimer.h"
 #include "uFrmBase.h"
+#include "uRunProgress.h"
 #include "uWorkThread.h"
 
 class TFrmMain : public TFrmBase {
@@ -65,12 +64,8 @@ class TFrmMain : public TFrmBase {
   // False if one cannot be replaced: no run can start.
   bool ReviveWorkers();
 
-  // The run's progress where the desktop shows it (TTaskbarProgress), from the click to the end
-  // of the run: the total written (ACompleted: shown full first), a failure or the window's
-  // close. Main thread.
-  void StartProgress(std::int32_t ANum);
-  void ProgressTimerTick(TObject* Sender);
-  void EndProgress(bool ACompleted);
+  // All workers' steps done in the current (or last) run. Any thread.
+  std::int64_t StepsDone();
 
   // What the workers of a run gather: written by them under this form's monitor, reset by the
   // click while no run is going (the button stays disabled from the click until the run's last
@@ -88,11 +83,8 @@ class TFrmMain : public TFrmBase {
   bool FDestroying = false;  // main thread: FormDestroy has begun, no worker is replaced
   std::unique_ptr<TWorkThread> FWorkThread;
   std::unique_ptr<TWorkThread> FWorkThread2;
-  // Main thread. The timer exists only while a run with steps is shown, so an idle program has
-  // nothing that wakes it; the desktop's progress is made at the first such run.
-  std::unique_ptr<TTaskbarProgress> FTaskbarProgress;
-  std::unique_ptr<TTimer> FProgressTimer;
-  std::int64_t FRunSteps = 0;  // all workers' steps in the run shown: kWorkerCount * Num
+  // Main thread: the run where the desktop shows it.
+  TRunProgress FProgress{*this, [this] { return StepsDone(); }};
 };
 
 extern TFrmMain* FrmMain;
