@@ -61,6 +61,7 @@ TWorkThread::~TWorkThread() {
 void TWorkThread::StartWork() {
   // Before the wake-up, so a reader between the start and the run sees no steps of the last run.
   FStepsDone.store(0, std::memory_order_relaxed);
+  FSettingsInUse.store(true, std::memory_order_release);
   FEvent->SetEvent();
 }
 
@@ -99,5 +100,9 @@ void TWorkThread::DoDispMsg(const String& AMsg) {
 }
 
 void TWorkThread::DoWorkStatus(TWorkStatus AStatus) {
-  if (FOnWorkStatus) FOnWorkStatus(this, AStatus);
+  // The run reads no setting after this copy: from here the owner may write them, and it does,
+  // inside the call (the last report of a run gives the button back).
+  const TOnWorkStatus onWorkStatus = FOnWorkStatus;
+  FSettingsInUse.store(false, std::memory_order_release);
+  if (onWorkStatus) onWorkStatus(this, AStatus);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Check.h"
 #include "String.h"
 #include "TEvent.h"
 #include "TMethod.h"
@@ -59,17 +60,30 @@ class TWorkThread final : public TThread {
   // the next start that fails, which would fail again at once (ESyncObjectException).
   void StartWork();
 
-  // The owner writes these only while the worker waits, before StartWork. Writers only store.
+  // The owner writes these only while the worker waits, before StartWork: not from a StartWork
+  // until the run has taken its status callback (checked). Writers only store.
   TOnDispMsg OnDispMsg() const { return FOnDispMsg; }
-  void SetOnDispMsg(TOnDispMsg AValue) { FOnDispMsg = AValue; }
+  void SetOnDispMsg(TOnDispMsg AValue) {
+    TC_CHECK(!SettingsInUse());
+    FOnDispMsg = AValue;
+  }
   TOnWorkStatus OnWorkStatus() const { return FOnWorkStatus; }
-  void SetOnWorkStatus(TOnWorkStatus AValue) { FOnWorkStatus = AValue; }
+  void SetOnWorkStatus(TOnWorkStatus AValue) {
+    TC_CHECK(!SettingsInUse());
+    FOnWorkStatus = AValue;
+  }
   std::int32_t Num() const { return FNum.load(std::memory_order_relaxed); }
-  void SetNum(std::int32_t AValue) { FNum.store(AValue, std::memory_order_relaxed); }
+  void SetNum(std::int32_t AValue) {
+    TC_CHECK(!SettingsInUse());
+    FNum.store(AValue, std::memory_order_relaxed);
+  }
   // The partial sum during a run, the final one after it.
   std::int32_t Sum() const { return FSum.load(std::memory_order_relaxed); }
   std::int32_t TagID() const { return FTagID.load(std::memory_order_relaxed); }
-  void SetTagID(std::int32_t AValue) { FTagID.store(AValue, std::memory_order_relaxed); }
+  void SetTagID(std::int32_t AValue) {
+    TC_CHECK(!SettingsInUse());
+    FTagID.store(AValue, std::memory_order_relaxed);
+  }
   // Additions done in the current (or last) run: 0 to max(Num, 0). Any thread, at any time, for
   // showing progress: one relaxed store per step, so it may lag the count by a step or so.
   std::int32_t StepsDone() const { return FStepsDone.load(std::memory_order_relaxed); }
@@ -84,6 +98,7 @@ class TWorkThread final : public TThread {
 
  private:
   explicit TWorkThread(std::unique_ptr<TWorkClock> AClock);
+  bool SettingsInUse() const { return FSettingsInUse.load(std::memory_order_acquire); }
 
   std::unique_ptr<TWorkClock> FClock;
   std::unique_ptr<TEvent> FEvent;  // manual reset; a start stays pending until the next wake-up
@@ -96,4 +111,7 @@ class TWorkThread final : public TThread {
   std::atomic<std::int32_t> FTagID{0};
   std::atomic<std::int32_t> FStepsDone{0};
   std::atomic<bool> FInRun{false};
+  // From StartWork until the run has taken its status callback, or has stopped: the run may read
+  // the settings above, so the owner must not write them. Only for the checks.
+  std::atomic<bool> FSettingsInUse{false};
 };

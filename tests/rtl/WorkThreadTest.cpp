@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Check.h"
 #include "Conversions.h"
 #include "ExceptionReport.h"
 #include "FailingAllocation.h"
@@ -451,6 +452,21 @@ TEST(WorkThread, DestroyingOnTheMainThreadReportsAThrowingPostedCallAndStillJoin
   worker.reset();  // joins; a throw out of here would end the process
   EXPECT_EQ(reports.Get(), std::vector<std::string>{"posted call failed"});
   EXPECT_EQ(forwarder.shown, std::vector<String>{u"1:Num:1"}) << "the join stopped serving";
+}
+
+// The owner's promise to write a worker's settings only while it waits is checked: a write
+// between StartWork and the run's status report, when the run may read it, stops the program.
+TEST(WorkThreadDeathTest, SettingWrittenWhileARunMayReadItAborts) {
+  if (!rtl::kChecks) GTEST_SKIP() << "this build checks no promises";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto worker = TWorkThread::Create(std::make_unique<VirtualWorkClock>());
+        worker->SetNum(1000);
+        worker->StartWork();
+        worker->SetNum(1);
+      },
+      "check failed: !SettingsInUse");
 }
 
 }  // namespace
