@@ -12,8 +12,8 @@ TFrmMain* FrmMain = nullptr;
 
 namespace {
 
-TFrmMain::TWorkClockFactory& WorkClockFactory() {
-  static TFrmMain::TWorkClockFactory factory;
+TFrmMain::TWorkWaitsFactory& WorkWaitsFactory() {
+  static TFrmMain::TWorkWaitsFactory factory;
   return factory;
 }
 
@@ -29,8 +29,8 @@ String Describe(const std::exception_ptr& AError) {
 
 }  // namespace
 
-void TFrmMain::SetWorkClockFactory(TWorkClockFactory AFactory) {
-  WorkClockFactory() = std::move(AFactory);
+void TFrmMain::SetWorkWaitsFactory(TWorkWaitsFactory AFactory) {
+  WorkWaitsFactory() = std::move(AFactory);
 }
 
 const TFormClass& TFrmMain::ClassInfo() {
@@ -44,7 +44,7 @@ const TFormClass& TFrmMain::ClassInfo() {
 }
 
 std::unique_ptr<TWorkThread> TFrmMain::CreateWorker(std::int32_t ATagID) {
-  const TWorkClockFactory& factory = WorkClockFactory();
+  const TWorkWaitsFactory& factory = WorkWaitsFactory();
   auto worker = TWorkThread::Create(factory ? factory() : nullptr);
   worker->SetOnDispMsg(TOnDispMsg::Of<&TFrmMain::OnThreadDispMsg>(this));
   worker->SetOnWorkStatus(TOnWorkStatus::Of<&TFrmMain::OnWorkStatus>(this));

@@ -35,8 +35,8 @@ class TFrmMain : public TFrmBase {
   // Test-only: makes the clock of each worker a form creates from now on (nullptr from it, or an
   // empty factory, the default: real time). The form suites give their workers a virtual clock so
   // that long counts take no time and a chosen step can fail. Main thread, while no form exists.
-  using TWorkClockFactory = std::function<std::unique_ptr<TWorkClock>()>;
-  static void SetWorkClockFactory(TWorkClockFactory AFactory);
+  using TWorkWaitsFactory = std::function<std::unique_ptr<TWorkWaits>()>;
+  static void SetWorkWaitsFactory(TWorkWaitsFactory AFactory);
 
  private:
   TFrmMain() = default;

@@ -21,10 +21,10 @@ enum TWorkStatus : std::int32_t { wsStart = 0, wsOver = 1 };
 // wait for the next start. Called only on the worker's thread. The worker's own is real time and
 // the event's own wait; a test gives a virtual one, so that a long count takes no time and a
 // chosen step, or a chosen wait for a start, can fail.
-class TWorkClock {
+class TWorkWaits {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
-  virtual ~TWorkClock() = default;
+  virtual ~TWorkWaits() = default;
   virtual TimePoint Now() = 0;
   // Returns once ADeadline has passed (at once if it has).
   virtual void SleepUntil(TimePoint ADeadline) = 0;
@@ -33,7 +33,7 @@ class TWorkClock {
 };
 
 // The steady clock and the system's wait.
-std::unique_ptr<TWorkClock> NewRealTimeWorkClock();
+std::unique_ptr<TWorkWaits> NewRealTimeWorkWaits();
 
 class TWorkThread;
 using TOnDispMsg = TMethod<void(const String& AMsg)>;
@@ -41,10 +41,10 @@ using TOnWorkStatus = TMethod<void(TWorkThread* Sender, TWorkStatus AStatus)>;
 
 class TWorkThread final : public TThread {
  public:
-  // Starts a worker that waits for its first StartWork, paced by AClock (nullptr: real time).
+  // Starts a worker that waits for its first StartWork, paced by AWaits (nullptr: real time).
   // Throws ESyncObjectException if its event cannot be created, EThread if the thread cannot; no
   // worker exists then.
-  static std::unique_ptr<TWorkThread> Create(std::unique_ptr<TWorkClock> AClock = nullptr);
+  static std::unique_ptr<TWorkThread> Create(std::unique_ptr<TWorkWaits> AWaits = nullptr);
   // Stops, wakes and joins the thread (on the main thread while serving the call queue), then
   // frees the event. A run in progress stops at its next step and reports nothing.
   ~TWorkThread() override;
@@ -97,10 +97,10 @@ class TWorkThread final : public TThread {
   void DoWorkStatus(TWorkStatus AStatus);
 
  private:
-  explicit TWorkThread(std::unique_ptr<TWorkClock> AClock);
+  explicit TWorkThread(std::unique_ptr<TWorkWaits> AWaits);
   bool SettingsInUse() const { return FSettingsInUse.load(std::memory_order_acquire); }
 
-  std::unique_ptr<TWorkClock> FClock;
+  std::unique_ptr<TWorkWaits> FWaits;
   std::unique_ptr<TEvent> FEvent;  // manual reset; a start stays pending until the next wake-up
   TOnDispMsg FOnDispMsg;
   TOnWorkStatus FOnWorkStatus;

@@ -44,7 +44,7 @@
 #include "TestProgramMain.h"
 #include "TestSupport.h"
 #include "UiTestDriver.h"
-#include "VirtualWorkClock.h"
+#include "VirtualWorkWaits.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -151,7 +151,7 @@ class StressedProgram {
         FApp(NewTestApplication()),
         // After the backend's start-up, which installs its own.
         FPreviousReporter(rtl::SetExceptionReporter(&Reports::Report)) {
-    TFrmMain::SetWorkClockFactory([this] { return NewClock(); });
+    TFrmMain::SetWorkWaitsFactory([this] { return NewClock(); });
   }
   ~StressedProgram() { TearDown(); }
   StressedProgram(const StressedProgram&) = delete;
@@ -168,7 +168,7 @@ class StressedProgram {
     if (!FApp) return;
     FApp.reset();
     rtl::SetExceptionReporter(FPreviousReporter);
-    TFrmMain::SetWorkClockFactory(nullptr);
+    TFrmMain::SetWorkWaitsFactory(nullptr);
     Form = nullptr;
   }
 
@@ -199,14 +199,14 @@ class StressedProgram {
   TFrmMain* Form = nullptr;
 
  private:
-  std::unique_ptr<TWorkClock> NewClock() {
+  std::unique_ptr<TWorkWaits> NewClock() {
     const std::size_t index = FCreated++;
     if (FFailCreation) FFailCreation(index);
     auto plan = std::make_shared<WorkerPlan>();
     plan->tag = index < TFrmMain::kWorkerCount ? static_cast<std::int32_t>(index + 1)
                 : FReviving != 0               ? std::exchange(FReviving, 0)
                                                : ReplacedTag();
-    auto clock = std::make_unique<testsupport::VirtualWorkClock>();
+    auto clock = std::make_unique<testsupport::VirtualWorkWaits>();
     clock->SetOnPause([plan](std::size_t APause) {
       plan->lastPause.store(APause);
       if (APause == plan->breakAt.load()) throw std::runtime_error(kBreak);

@@ -32,7 +32,7 @@
 #include "TTimer.h"
 #include "TestApplication.h"
 #include "UiTestDriver.h"
-#include "VirtualWorkClock.h"
+#include "VirtualWorkWaits.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -449,7 +449,7 @@ TEST_F(MainFormTest, TearDownHidesTheWindowAndServesTheQueueBeforeTheDestroyHand
 // A long run: the workers count on real time, so the close comes while they count.
 class MainFormRealTimeTest : public MainFormTest {
  protected:
-  MainFormRealTimeTest() { FWorkClocks = {WorkClock::RealTime, WorkClock::RealTime}; }
+  MainFormRealTimeTest() { FWorkWaits = {WorkWaits::RealTime, WorkWaits::RealTime}; }
 };
 
 TEST_F(MainFormRealTimeTest, ClosingDuringALongRunEndsPromptly) {
@@ -470,7 +470,7 @@ TEST_F(MainFormRealTimeTest, ClosingDuringALongRunEndsPromptly) {
 
 struct FailureCase {
   const char* name;
-  std::vector<MainFormFixture::WorkClock> clocks;
+  std::vector<MainFormFixture::WorkWaits> clocks;
   std::set<String> failureLines;
 };
 void PrintTo(const FailureCase& ACase, std::ostream* AOut) {
@@ -479,7 +479,7 @@ void PrintTo(const FailureCase& ACase, std::ostream* AOut) {
 
 class MainFormFailures : public MainFormTest, public testing::WithParamInterface<FailureCase> {
  protected:
-  MainFormFailures() { FWorkClocks = GetParam().clocks; }
+  MainFormFailures() { FWorkWaits = GetParam().clocks; }
 };
 
 TEST_P(MainFormFailures, FailureIsLoggedWithoutATotalAndTheNextPressCountsAgain) {
@@ -509,7 +509,7 @@ TEST_P(MainFormFailures, FailureIsLoggedWithoutATotalAndTheNextPressCountsAgain)
 }
 
 const String kFailed = u":Count failed: " + FromUtf8(MainFormFixture::kBreakMessage);
-using WC = MainFormFixture::WorkClock;
+using WC = MainFormFixture::WorkWaits;
 
 INSTANTIATE_TEST_SUITE_P(
     Break, MainFormFailures,
@@ -524,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and its button until worker 2 is done, and the next run finds a new worker 1.
 class MainFormFailingWaitTest : public MainFormTest {
  protected:
-  MainFormFailingWaitTest() { FWorkClocks = {WorkClock::FailingWait, WorkClock::Holding}; }
+  MainFormFailingWaitTest() { FWorkWaits = {WorkWaits::FailingWait, WorkWaits::Holding}; }
 };
 
 TEST_F(MainFormFailingWaitTest, WorkerThatFailsBetweenRunsIsReplacedAndCostsNoRunItsTotal) {
@@ -548,7 +548,7 @@ TEST_F(MainFormFailingWaitTest, WorkerThatFailsBetweenRunsIsReplacedAndCostsNoRu
 // Worker 1 fails while worker 2 is still counting, on real time.
 class MainFormFailingRunTest : public MainFormTest {
  protected:
-  MainFormFailingRunTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::RealTime}; }
+  MainFormFailingRunTest() { FWorkWaits = {WorkWaits::Breaking, WorkWaits::RealTime}; }
 
   void PressAndWaitForTheFailure() {
     ui::test::SetText(*Form->edtNum, u"1000000");
@@ -636,7 +636,7 @@ class MainFormProgressTest : public MainFormTest {
 // until worker 1 goes on.
 class MainFormHeldProgressTest : public MainFormProgressTest {
  protected:
-  MainFormHeldProgressTest() { FWorkClocks = {WorkClock::Holding, WorkClock::Virtual}; }
+  MainFormHeldProgressTest() { FWorkWaits = {WorkWaits::Holding, WorkWaits::Virtual}; }
 };
 
 TEST_F(MainFormHeldProgressTest, RisesToOneAndIsClearedOnceTheTotalIsWritten) {
@@ -688,7 +688,7 @@ TEST_F(MainFormProgressTest, ShownValuesStayWithinZeroToOne) {
 // A worker that fails cuts the run short: cleared with the failure, never shown full.
 class MainFormFailingProgressTest : public MainFormProgressTest {
  protected:
-  MainFormFailingProgressTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+  MainFormFailingProgressTest() { FWorkWaits = {WorkWaits::Breaking, WorkWaits::Virtual}; }
 };
 
 TEST_F(MainFormFailingProgressTest, IsClearedWithTheFailureAndNeverShownFull) {
@@ -715,7 +715,7 @@ TEST_F(MainFormFailingProgressTest, IsClearedWithTheFailureAndNeverShownFull) {
 // The window closed during a long run on real time: the progress goes with it.
 class MainFormClosedProgressTest : public MainFormProgressTest {
  protected:
-  MainFormClosedProgressTest() { FWorkClocks = {WorkClock::RealTime, WorkClock::RealTime}; }
+  MainFormClosedProgressTest() { FWorkWaits = {WorkWaits::RealTime, WorkWaits::RealTime}; }
 };
 
 TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
@@ -738,18 +738,18 @@ TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
 // would ever finish (the button would never come back).
 class MainFormNoReplacementTest : public MainFormTest {
  protected:
-  MainFormNoReplacementTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+  MainFormNoReplacementTest() { FWorkWaits = {WorkWaits::Breaking, WorkWaits::Virtual}; }
   static constexpr const char* kNoThread = "cannot create thread: Resource temporarily unavailable";
 };
 
 TEST_F(MainFormNoReplacementTest, IsLoggedAndEachPressTriesAgainUntilTheWorkerIsMade) {
   int refusals = 2;  // the replacement after the failure, then the first press's retry
-  TFrmMain::SetWorkClockFactory([&refusals]() -> std::unique_ptr<TWorkClock> {
+  TFrmMain::SetWorkWaitsFactory([&refusals]() -> std::unique_ptr<TWorkWaits> {
     if (refusals > 0) {
       --refusals;
       throw EThread(kNoThread);
     }
-    return std::make_unique<testsupport::VirtualWorkClock>();
+    return std::make_unique<testsupport::VirtualWorkWaits>();
   });
   const String noThread = u"1:Count failed: " + FromUtf8(kNoThread);
   ui::test::SetText(*Form->edtNum, u"100");
@@ -784,15 +784,15 @@ void PrintTo(const CreationFault& AFault, std::ostream* AOut) {
 
 class MainFormCreationFailureTest : public testing::TestWithParam<CreationFault> {
  protected:
-  void TearDown() override { TFrmMain::SetWorkClockFactory(nullptr); }
+  void TearDown() override { TFrmMain::SetWorkWaitsFactory(nullptr); }
 };
 
 TEST_P(MainFormCreationFailureTest, StartUpEndsWithTheErrorAndNoForm) {
   const CreationFault& fault = GetParam();
   std::size_t created = 0;
-  TFrmMain::SetWorkClockFactory([&]() -> std::unique_ptr<TWorkClock> {
+  TFrmMain::SetWorkWaitsFactory([&]() -> std::unique_ptr<TWorkWaits> {
     if (created++ == fault.FailingWorker) fault.Fail();
-    return std::make_unique<testsupport::VirtualWorkClock>();
+    return std::make_unique<testsupport::VirtualWorkWaits>();
   });
   auto app = NewTestApplication();
   try {
