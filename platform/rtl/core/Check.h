@@ -4,8 +4,10 @@
 //  - On in every build with the suites (TWINCOUNT_CHECKS, which follows TWINCOUNT_BUILD_TESTS
 //    unless set): a condition that is false prints the condition, file and line to stderr and
 //    aborts. A broken promise is a defect of the program, never an error to recover from.
-//  - Off in a build without the suites (the app preset): the condition is compiled but never
-//    evaluated, so it must have no effect of its own and cost nothing to leave out.
+//  - Off in a build without the suites (the app preset, which the Debian package ships): the
+//    condition is compiled but never evaluated, so it must have no effect of its own. The win32
+//    preset builds the suites, so the Windows package keeps its checks: each costs a few
+//    instructions where it runs, a handful of times a run, never per step of a count.
 
 namespace rtl {
 
