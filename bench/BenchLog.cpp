@@ -1,7 +1,7 @@
 // bench_log: the cost of one line appended to the log through the real main form (DispMsg), with
-// the log at 10, 1000, 2500 and 5000 lines, in a tight loop and with the window repainted after
-// each line; and the main thread's CPU time to show one run's five lines, Chinese against the same
-// lines in ASCII.
+// the log at 10 lines, a fifth, half and all of its cap (TFrmBase::kLogCap), in a tight loop and
+// with the window repainted after each line; and the main thread's CPU time to show one run's five
+// lines, Chinese against the same lines in ASCII.
 //
 // It is a program of its own through the platform's real entry point (ProgramMain), so the same
 // source runs on Qt (offscreen or xcb) and as a Windows program under Wine, and prints the same
@@ -27,7 +27,8 @@ using namespace bench;
 namespace {
 
 constexpr int kRepetitions = 7;
-constexpr std::array kLevels{10, 1000, 2500, 5000};
+constexpr int kCap = TFrmBase::kLogCap;
+constexpr std::array kLevels{10, kCap / 5, kCap / 2, kCap};
 constexpr int kBatch = 10;  // appends per sample: the log goes from level - 10 to level
 constexpr int kRunsPerSample =
     40;  // runs of five lines per CPU sample (Wine's CPU clock is coarse)
@@ -101,7 +102,9 @@ void SampleRunCpu(TFrmMain& AForm, bool AChinese) {
 void PrintSummary() {
   std::printf("\nOne append through DispMsg, microseconds (median of %d repetitions):\n",
               kRepetitions);
-  std::printf("  %-16s %9s %9s %9s %9s   %s\n", "lines", "10", "1000", "2500", "5000", "5000 / 10");
+  std::printf("  %-16s", "lines");
+  for (const int level : kLevels) std::printf(" %9d", level);
+  std::printf("   %d / %d\n", kLevels.back(), kLevels.front());
   for (const bool repaint : {false, true}) {
     for (const bool chinese : {false, true}) {
       std::printf("  %-16s",
@@ -110,8 +113,8 @@ void PrintSummary() {
       for (const int level : kLevels) {
         std::printf(" %9.1f", MedianOf(Key("append", chinese, repaint, level)).value_or(0));
       }
-      const double ratio = MedianOf(Key("append", chinese, repaint, 5000)).value_or(0) /
-                           MedianOf(Key("append", chinese, repaint, 10)).value_or(1);
+      const double ratio = MedianOf(Key("append", chinese, repaint, kLevels.back())).value_or(0) /
+                           MedianOf(Key("append", chinese, repaint, kLevels.front())).value_or(1);
       std::printf("   %.2f", ratio);
       if (!repaint) std::printf("  (target <= 1.2: %s)", Verdict(ratio <= 1.2));
       std::printf("\n");

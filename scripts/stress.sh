@@ -23,8 +23,11 @@ if ((long)); then
   form=(--presses 10000 --teardowns 1000) wine_form=(--presses 10000 --teardowns 1000)
   closes=200 wine_closes=200
 else
-  form=(--presses 1000 --teardowns 200) wine_form=(--presses 500 --teardowns 100)
-  closes=30 wine_closes=15
+  # shellcheck source=../tests/stress/bounded-counts.sh
+  source tests/stress/bounded-counts.sh
+  read -ra form <<<"$FORM_STRESS_LINUX"
+  read -ra wine_form <<<"$FORM_STRESS_WINE"
+  closes=$CLOSE_STRESS_LINUX wine_closes=$CLOSE_STRESS_WINE
 fi
 
 echo "== Linux (debug)"

@@ -9,7 +9,7 @@ const TFormClass& TFrmBase::ClassInfo() {
 }
 
 void TFrmBase::DispMsg(const String& AMsg) {
-  if (memMsg->Lines()->Count() > 5000) memMsg->Clear();
+  if (memMsg->Lines()->Count() > kLogCap) memMsg->Clear();
   memMsg->Lines()->Add(AMsg);
 }
 

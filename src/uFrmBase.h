@@ -8,6 +8,10 @@
 
 class TFrmBase : public TForm {
  public:
+  // More than this many lines in the log: the next message empties it first. Every test, model
+  // and benchmark of the log reads it from here.
+  static constexpr int kLogCap = 5000;
+
   static const TFormClass& ClassInfo();
   const TFormClass& FormClass() const override { return ClassInfo(); }
 
@@ -17,7 +21,7 @@ class TFrmBase : public TForm {
  protected:
   TFrmBase() = default;
 
-  // Appends AMsg to the log, emptying it first once it holds more than 5000 lines. Main thread.
+  // Appends AMsg to the log, emptying it first once it holds more than kLogCap lines. Main thread.
   void DispMsg(const String& AMsg);
   // Any thread: posts a call, owning its copy of AMsg, that runs DispMsg on the main thread, and
   // returns at once (runs it at once on the main thread). A call still pending when the form is

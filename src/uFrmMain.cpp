@@ -3,19 +3,17 @@
 #include <exception>
 #include <utility>
 
+#include "Check.h"
 #include "Conversions.h"
-#include "TMonitor.h"
+#include "TCallQueue.h"
 #include "TThread.h"
 
 TFrmMain* FrmMain = nullptr;
 
 namespace {
 
-// The desktop's progress is read from the workers at most ten times a second.
-constexpr std::uint32_t kProgressIntervalMs = 100;
-
-TFrmMain::TWorkClockFactory& WorkClockFactory() {
-  static TFrmMain::TWorkClockFactory factory;
+TFrmMain::TWorkWaitsFactory& WorkWaitsFactory() {
+  static TFrmMain::TWorkWaitsFactory factory;
   return factory;
 }
 
@@ -31,8 +29,8 @@ String Describe(const std::exception_ptr& AError) {
 
 }  // namespace
 
-void TFrmMain::SetWorkClockFactory(TWorkClockFactory AFactory) {
-  WorkClockFactory() = std::move(AFactory);
+void TFrmMain::SetWorkWaitsFactory(TWorkWaitsFactory AFactory) {
+  WorkWaitsFactory() = std::move(AFactory);
 }
 
 const TFormClass& TFrmMain::ClassInfo() {
@@ -46,7 +44,7 @@ const TFormClass& TFrmMain::ClassInfo() {
 }
 
 std::unique_ptr<TWorkThread> TFrmMain::CreateWorker(std::int32_t ATagID) {
-  const TWorkClockFactory& factory = WorkClockFactory();
+  const TWorkWaitsFactory& factory = WorkWaitsFactory();
   auto worker = TWorkThread::Create(factory ? factory() : nullptr);
   worker->SetOnDispMsg(TOnDispMsg::Of<&TFrmMain::OnThreadDispMsg>(this));
   worker->SetOnWorkStatus(TOnWorkStatus::Of<&TFrmMain::OnWorkStatus>(this));
@@ -56,42 +54,44 @@ std::unique_ptr<TWorkThread> TFrmMain::CreateWorker(std::int32_t ATagID) {
 }
 
 void TFrmMain::FormCreate(TObject* /*Sender*/) {
-  FWorkThread = CreateWorker(1);
-  FWorkThread2 = CreateWorker(2);
+  std::int32_t tag = 0;
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) *slot = CreateWorker(++tag);
 }
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {
   FDestroying = true;
-  EndProgress(false);  // a run cut short by the close
-  FTaskbarProgress.reset();
-  // Each join serves the call queue, so a finishing run's status calls still complete.
-  FWorkThread.reset();
-  FWorkThread2.reset();
+  FProgress.Close();
+  // In TagID order; each join serves the call queue, so a finishing run's status calls still
+  // complete.
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) slot->reset();
 }
 
 void TFrmMain::btnCountClick(TObject* /*Sender*/) {
   if (!ReviveWorkers()) return;  // logged; the button stays usable
-  FWorkCount = 0;
-  FSum = 0;
-  FRunFailed = false;
+  FTotals.WhileNoOtherThreadUsesIt() = {};
   const std::int32_t n = StrToIntDef(edtNum->Text(), 0);
   btnCount->SetEnabled(false);
-  FWorkThread->SetNum(n);
-  FWorkThread->StartWork();
-  FWorkThread2->SetNum(n);
-  FWorkThread2->StartWork();
-  StartProgress(n);
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) {
+    (*slot)->SetNum(n);
+    (*slot)->StartWork();
+  }
+  FProgress.Start(static_cast<std::int64_t>(kWorkerCount) * n);
+}
+
+TMonitorGuarded<TFrmMain::TRunTotals>::Locked TFrmMain::LockTotals() {
+  TC_CHECK(!TCallQueue::IsMainThread());
+  return FTotals.Lock();
 }
 
 void TFrmMain::OnWorkStatus(TWorkThread* Sender, TWorkStatus AStatus) {
-  const TMonitor::Lock lock(this);  // exits on every path, a throwing Synchronize included
+  const auto totals = LockTotals();  // exits on every path, a throwing Synchronize included
   if (AStatus == wsOver) {
-    FSum = AddWrap(FSum, Sender->Sum());
-    ++FWorkCount;
-    if (FWorkCount == 2) {
-      if (!FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(FSum));
+    totals->FSum = AddWrap(totals->FSum, Sender->Sum());
+    ++totals->FWorkCount;
+    if (totals->FWorkCount == static_cast<std::int32_t>(kWorkerCount)) {
+      if (!totals->FRunFailed) OnThreadDispMsg(u"Total Sum:" + IntToStr(totals->FSum));
       TThread::Synchronize([this] {
-        EndProgress(true);  // already ended if a worker failed
+        FProgress.End(true);  // already ended if a worker failed
         btnCount->SetEnabled(true);
       });
     }
@@ -112,27 +112,31 @@ void TFrmMain::OnWorkerTerminate(TThread* Sender) {
     });
     return;
   }
-  const TMonitor::Lock lock(this);
-  FRunFailed = true;
-  ++FWorkCount;
+  const auto totals = LockTotals();
+  totals->FRunFailed = true;
+  ++totals->FWorkCount;
   OnThreadDispMsg(failure);
   // Posted before the button comes back, so the next press finds the new worker in place. The
   // run is cut short: its progress goes at once, while the other worker may still count. The call
   // names the slot, not the worker, whose address a new worker may have by the time it runs.
   TThread::Queue([this, alive = Alive(), tag = worker->TagID()] {
     if (alive.expired()) return;
-    EndProgress(false);
+    FProgress.End(false);
     (void)ReplaceWorker(WorkerSlot(tag));
   });
-  if (FWorkCount == 2) TThread::Synchronize([this] { btnCount->SetEnabled(true); });
+  if (totals->FWorkCount == static_cast<std::int32_t>(kWorkerCount))
+    TThread::Synchronize([this] { btnCount->SetEnabled(true); });
 }
 
 std::unique_ptr<TWorkThread>& TFrmMain::WorkerSlot(std::int32_t ATagID) {
-  return ATagID == 1 ? FWorkThread : FWorkThread2;
+  return *WorkerSlots().at(static_cast<std::size_t>(ATagID) - 1);
 }
 
 bool TFrmMain::ReviveWorkers() {
-  return ReplaceWorker(FWorkThread) && ReplaceWorker(FWorkThread2);
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) {
+    if (!ReplaceWorker(*slot)) return false;
+  }
+  return true;
 }
 
 bool TFrmMain::ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot) {
@@ -155,26 +159,8 @@ bool TFrmMain::ReplaceWorker(std::unique_ptr<TWorkThread>& ASlot) {
   return true;
 }
 
-void TFrmMain::StartProgress(std::int32_t ANum) {
-  if (ANum <= 0) return;  // a run without steps has no progress to show
-  FRunSteps = 2 * static_cast<std::int64_t>(ANum);
-  if (!FTaskbarProgress) FTaskbarProgress = std::make_unique<TTaskbarProgress>(*this);
-  FTaskbarProgress->SetProgress(0.0);
-  FProgressTimer = std::make_unique<TTimer>();
-  FProgressTimer->SetInterval(kProgressIntervalMs);
-  FProgressTimer->SetOnTimer(TNotifyEvent::Of<&TFrmMain::ProgressTimerTick>(this));
-  FProgressTimer->SetEnabled(true);
-}
-
-void TFrmMain::ProgressTimerTick(TObject* /*Sender*/) {
-  const std::int64_t done =
-      static_cast<std::int64_t>(FWorkThread->StepsDone()) + FWorkThread2->StepsDone();
-  FTaskbarProgress->SetProgress(static_cast<double>(done) / static_cast<double>(FRunSteps));
-}
-
-void TFrmMain::EndProgress(bool ACompleted) {
-  if (!FProgressTimer) return;  // no run is shown
-  FProgressTimer.reset();
-  if (ACompleted) FTaskbarProgress->SetProgress(1.0);
-  FTaskbarProgress->Clear();
+std::int64_t TFrmMain::StepsDone() {
+  std::int64_t done = 0;
+  for (std::unique_ptr<TWorkThread>* slot : WorkerSlots()) done += (*slot)->StepsDone();
+  return done;
 }

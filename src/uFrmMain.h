@@ -3,19 +3,24 @@
 // The main window: the number box, the Count button and the log; owns the two workers and
 // gathers their sums.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "TButton.h"
 #include "TEdit.h"
-#include "TTaskbarProgress.h"
-#include "TTimer.h"
+#include "TMonitorGuarded.h"
 #include "uFrmBase.h"
+#include "uRunProgress.h"
 #include "uWorkThread.h"
 
 class TFrmMain : public TFrmBase {
  public:
+  // The workers a run counts on: FWorkThread (TagID 1) and FWorkThread2 (TagID 2).
+  static constexpr std::size_t kWorkerCount = 2;
+
   static const TFormClass& ClassInfo();
   const TFormClass& FormClass() const override { return ClassInfo(); }
 
@@ -30,8 +35,8 @@ class TFrmMain : public TFrmBase {
   // Test-only: makes the clock of each worker a form creates from now on (nullptr from it, or an
   // empty factory, the default: real time). The form suites give their workers a virtual clock so
   // that long counts take no time and a chosen step can fail. Main thread, while no form exists.
-  using TWorkClockFactory = std::function<std::unique_ptr<TWorkClock>()>;
-  static void SetWorkClockFactory(TWorkClockFactory AFactory);
+  using TWorkWaitsFactory = std::function<std::unique_ptr<TWorkWaits>()>;
+  static void SetWorkWaitsFactory(TWorkWaitsFactory AFactory);
 
  private:
   TFrmMain() = default;
@@ -45,7 +50,12 @@ class TFrmMain : public TFrmBase {
   // and is replaced by a new one with its settings (main thread, ReplaceWorker); one that failed
   // between runs is replaced and counts for none.
   void OnWorkerTerminate(TThread* Sender);
-  // The slot of the worker with that tag (1 or 2). Main thread.
+  // The workers' slots in TagID order (slot i holds the worker with TagID i + 1): everything
+  // that walks, counts or totals the workers goes through this, so their number is written once.
+  std::array<std::unique_ptr<TWorkThread>*, kWorkerCount> WorkerSlots() {
+    return {&FWorkThread, &FWorkThread2};
+  }
+  // The slot of the worker with that tag (1 to kWorkerCount). Main thread.
   std::unique_ptr<TWorkThread>& WorkerSlot(std::int32_t ATagID);
   // Main thread: replaces the worker in ASlot if its run failed; a live one stays. False, with the
   // failure logged, when the new worker cannot be made; the dead one then stays in its slot.
@@ -54,25 +64,27 @@ class TFrmMain : public TFrmBase {
   // False if one cannot be replaced: no run can start.
   bool ReviveWorkers();
 
-  // The run's progress where the desktop shows it (TTaskbarProgress), from the click to the end
-  // of the run: the total written (ACompleted: shown full first), a failure or the window's
-  // close. Main thread.
-  void StartProgress(std::int32_t ANum);
-  void ProgressTimerTick(TObject* Sender);
-  void EndProgress(bool ACompleted);
+  // All workers' steps done in the current (or last) run. Any thread.
+  std::int64_t StepsDone();
 
-  // Written by the workers under this form's monitor; reset by the click while no run is going.
-  std::int32_t FWorkCount = 0;
-  std::int32_t FSum = 0;
-  bool FRunFailed = false;   // a worker of the run failed: its total would be wrong
+  // What the workers of a run gather: written by them under this form's monitor, reset by the
+  // click while no run is going (the button stays disabled from the click until the run's last
+  // use of them).
+  struct TRunTotals {
+    std::int32_t FWorkCount = 0;
+    std::int32_t FSum = 0;
+    bool FRunFailed = false;  // a worker of the run failed: its total would be wrong
+  };
+  // Worker threads only: the main thread never waits for this monitor, so the holder's
+  // synchronous call can always run (checked).
+  TMonitorGuarded<TRunTotals>::Locked LockTotals();
+
+  TMonitorGuarded<TRunTotals> FTotals{this};
   bool FDestroying = false;  // main thread: FormDestroy has begun, no worker is replaced
   std::unique_ptr<TWorkThread> FWorkThread;
   std::unique_ptr<TWorkThread> FWorkThread2;
-  // Main thread. The timer exists only while a run with steps is shown, so an idle program has
-  // nothing that wakes it; the desktop's progress is made at the first such run.
-  std::unique_ptr<TTaskbarProgress> FTaskbarProgress;
-  std::unique_ptr<TTimer> FProgressTimer;
-  std::int64_t FRunSteps = 0;  // both workers' steps in the run shown: 2 to 2 * INT32_MAX
+  // Main thread: the run where the desktop shows it.
+  TRunProgress FProgress{*this, [this] { return StepsDone(); }};
 };
 
 extern TFrmMain* FrmMain;

@@ -5,7 +5,7 @@
 
 namespace {
 
-class TRealTimeWorkClock final : public TWorkClock {
+class TRealTimeWorkWaits final : public TWorkWaits {
  public:
   TimePoint Now() override { return std::chrono::steady_clock::now(); }
   void SleepUntil(TimePoint ADeadline) override { TThread::SleepUntil(ADeadline); }
@@ -16,11 +16,11 @@ class TRealTimeWorkClock final : public TWorkClock {
 // comes out of the next pause instead of adding up over the run.
 class TStepCadence {
  public:
-  explicit TStepCadence(TWorkClock& AClock) : FClock(AClock), FPreviousEnd(AClock.Now()) {}
+  explicit TStepCadence(TWorkWaits& AClock) : FClock(AClock), FPreviousEnd(AClock.Now()) {}
 
   void PauseAfterStep() {
-    const TWorkClock::TimePoint now = FClock.Now();
-    TWorkClock::TimePoint deadline = FPreviousEnd + kStep;
+    const TWorkWaits::TimePoint now = FClock.Now();
+    TWorkWaits::TimePoint deadline = FPreviousEnd + kStep;
     if (deadline <= now) deadline = now + kStep;  // late: start afresh, never a burst
     FClock.SleepUntil(deadline);
     FPreviousEnd = deadline;
@@ -28,22 +28,22 @@ class TStepCadence {
 
  private:
   static constexpr std::chrono::milliseconds kStep{1};
-  TWorkClock& FClock;
-  TWorkClock::TimePoint FPreviousEnd;
+  TWorkWaits& FClock;
+  TWorkWaits::TimePoint FPreviousEnd;
 };
 
 }  // namespace
 
-std::unique_ptr<TWorkClock> NewRealTimeWorkClock() {
-  return std::make_unique<TRealTimeWorkClock>();
+std::unique_ptr<TWorkWaits> NewRealTimeWorkWaits() {
+  return std::make_unique<TRealTimeWorkWaits>();
 }
 
-std::unique_ptr<TWorkThread> TWorkThread::Create(std::unique_ptr<TWorkClock> AClock) {
-  return Launch(std::unique_ptr<TWorkThread>(new TWorkThread(std::move(AClock))));
+std::unique_ptr<TWorkThread> TWorkThread::Create(std::unique_ptr<TWorkWaits> AWaits) {
+  return Launch(std::unique_ptr<TWorkThread>(new TWorkThread(std::move(AWaits))));
 }
 
-TWorkThread::TWorkThread(std::unique_ptr<TWorkClock> AClock)
-    : FClock(AClock ? std::move(AClock) : NewRealTimeWorkClock()) {
+TWorkThread::TWorkThread(std::unique_ptr<TWorkWaits> AWaits)
+    : FWaits(AWaits ? std::move(AWaits) : NewRealTimeWorkWaits()) {
   TGUID guid;
   CreateGUID(guid);  // a failed source leaves the zero GUID: still a valid, if shared, name
   FEvent = std::make_unique<TEvent>(nullptr, TEventReset::Manual, TEventState::NonSignaled,
@@ -61,6 +61,7 @@ TWorkThread::~TWorkThread() {
 void TWorkThread::StartWork() {
   // Before the wake-up, so a reader between the start and the run sees no steps of the last run.
   FStepsDone.store(0, std::memory_order_relaxed);
+  FSettingsInUse.store(true, std::memory_order_release);
   FEvent->SetEvent();
 }
 
@@ -68,7 +69,7 @@ void TWorkThread::Execute() {
   for (;;) {
     // A wait that fails would fail again at once: the worker ends, as a failure its owner is told
     // of, instead of running counts back to back or ending as if it had been stopped.
-    if (FClock->WaitForStart(*FEvent) != TWaitResult::wrSignaled) {
+    if (FWaits->WaitForStart(*FEvent) != TWaitResult::wrSignaled) {
       throw ESyncObjectException("the wait for the next start failed");
     }
     FEvent->ResetEvent();
@@ -81,7 +82,7 @@ void TWorkThread::Execute() {
     FSum.store(0, std::memory_order_relaxed);
     FStepsDone.store(0, std::memory_order_relaxed);
     const std::int32_t n = Num();
-    TStepCadence cadence(*FClock);
+    TStepCadence cadence(*FWaits);
     for (std::int64_t i = 1; i <= n; ++i) {  // 64-bit counter: n may be INT32_MAX
       // A stop request cuts the run short; its partial sum must never reach a total.
       if (Terminated()) return;
@@ -99,5 +100,9 @@ void TWorkThread::DoDispMsg(const String& AMsg) {
 }
 
 void TWorkThread::DoWorkStatus(TWorkStatus AStatus) {
-  if (FOnWorkStatus) FOnWorkStatus(this, AStatus);
+  // The run reads no setting after this copy: from here the owner may write them, and it does,
+  // inside the call (the last report of a run gives the button back).
+  const TOnWorkStatus onWorkStatus = FOnWorkStatus;
+  FSettingsInUse.store(false, std::memory_order_release);
+  if (onWorkStatus) onWorkStatus(this, AStatus);
 }

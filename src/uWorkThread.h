@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Check.h"
 #include "String.h"
 #include "TEvent.h"
 #include "TMethod.h"
@@ -20,10 +21,10 @@ enum TWorkStatus : std::int32_t { wsStart = 0, wsOver = 1 };
 // wait for the next start. Called only on the worker's thread. The worker's own is real time and
 // the event's own wait; a test gives a virtual one, so that a long count takes no time and a
 // chosen step, or a chosen wait for a start, can fail.
-class TWorkClock {
+class TWorkWaits {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
-  virtual ~TWorkClock() = default;
+  virtual ~TWorkWaits() = default;
   virtual TimePoint Now() = 0;
   // Returns once ADeadline has passed (at once if it has).
   virtual void SleepUntil(TimePoint ADeadline) = 0;
@@ -32,7 +33,7 @@ class TWorkClock {
 };
 
 // The steady clock and the system's wait.
-std::unique_ptr<TWorkClock> NewRealTimeWorkClock();
+std::unique_ptr<TWorkWaits> NewRealTimeWorkWaits();
 
 class TWorkThread;
 using TOnDispMsg = TMethod<void(const String& AMsg)>;
@@ -40,10 +41,10 @@ using TOnWorkStatus = TMethod<void(TWorkThread* Sender, TWorkStatus AStatus)>;
 
 class TWorkThread final : public TThread {
  public:
-  // Starts a worker that waits for its first StartWork, paced by AClock (nullptr: real time).
+  // Starts a worker that waits for its first StartWork, paced by AWaits (nullptr: real time).
   // Throws ESyncObjectException if its event cannot be created, EThread if the thread cannot; no
   // worker exists then.
-  static std::unique_ptr<TWorkThread> Create(std::unique_ptr<TWorkClock> AClock = nullptr);
+  static std::unique_ptr<TWorkThread> Create(std::unique_ptr<TWorkWaits> AWaits = nullptr);
   // Stops, wakes and joins the thread (on the main thread while serving the call queue), then
   // frees the event. A run in progress stops at its next step and reports nothing.
   ~TWorkThread() override;
@@ -59,17 +60,30 @@ class TWorkThread final : public TThread {
   // the next start that fails, which would fail again at once (ESyncObjectException).
   void StartWork();
 
-  // The owner writes these only while the worker waits, before StartWork. Writers only store.
+  // The owner writes these only while the worker waits, before StartWork: not from a StartWork
+  // until the run has taken its status callback (checked). Writers only store.
   TOnDispMsg OnDispMsg() const { return FOnDispMsg; }
-  void SetOnDispMsg(TOnDispMsg AValue) { FOnDispMsg = AValue; }
+  void SetOnDispMsg(TOnDispMsg AValue) {
+    TC_CHECK(!SettingsInUse());
+    FOnDispMsg = AValue;
+  }
   TOnWorkStatus OnWorkStatus() const { return FOnWorkStatus; }
-  void SetOnWorkStatus(TOnWorkStatus AValue) { FOnWorkStatus = AValue; }
+  void SetOnWorkStatus(TOnWorkStatus AValue) {
+    TC_CHECK(!SettingsInUse());
+    FOnWorkStatus = AValue;
+  }
   std::int32_t Num() const { return FNum.load(std::memory_order_relaxed); }
-  void SetNum(std::int32_t AValue) { FNum.store(AValue, std::memory_order_relaxed); }
+  void SetNum(std::int32_t AValue) {
+    TC_CHECK(!SettingsInUse());
+    FNum.store(AValue, std::memory_order_relaxed);
+  }
   // The partial sum during a run, the final one after it.
   std::int32_t Sum() const { return FSum.load(std::memory_order_relaxed); }
   std::int32_t TagID() const { return FTagID.load(std::memory_order_relaxed); }
-  void SetTagID(std::int32_t AValue) { FTagID.store(AValue, std::memory_order_relaxed); }
+  void SetTagID(std::int32_t AValue) {
+    TC_CHECK(!SettingsInUse());
+    FTagID.store(AValue, std::memory_order_relaxed);
+  }
   // Additions done in the current (or last) run: 0 to max(Num, 0). Any thread, at any time, for
   // showing progress: one relaxed store per step, so it may lag the count by a step or so.
   std::int32_t StepsDone() const { return FStepsDone.load(std::memory_order_relaxed); }
@@ -83,9 +97,10 @@ class TWorkThread final : public TThread {
   void DoWorkStatus(TWorkStatus AStatus);
 
  private:
-  explicit TWorkThread(std::unique_ptr<TWorkClock> AClock);
+  explicit TWorkThread(std::unique_ptr<TWorkWaits> AWaits);
+  bool SettingsInUse() const { return FSettingsInUse.load(std::memory_order_acquire); }
 
-  std::unique_ptr<TWorkClock> FClock;
+  std::unique_ptr<TWorkWaits> FWaits;
   std::unique_ptr<TEvent> FEvent;  // manual reset; a start stays pending until the next wake-up
   TOnDispMsg FOnDispMsg;
   TOnWorkStatus FOnWorkStatus;
@@ -96,4 +111,7 @@ class TWorkThread final : public TThread {
   std::atomic<std::int32_t> FTagID{0};
   std::atomic<std::int32_t> FStepsDone{0};
   std::atomic<bool> FInRun{false};
+  // From StartWork until the run has taken its status callback, or has stopped: the run may read
+  // the settings above, so the owner must not write them. Only for the checks.
+  std::atomic<bool> FSettingsInUse{false};
 };

@@ -26,15 +26,22 @@ TOOLS = ("Xvfb", "xdotool", "xwininfo", "openbox", "dbus-daemon")
 BUS_SERVICE = "org.a11y.Bus"
 ORPHAN_DEADLINE = 30.0
 
-# The controls a screen reader should find on the window: the name it speaks, the role, the text
-# it reads (None: no text to read) and the states that tell a box to type in from a log.
-CONTROLS = (
-    ("Messages", "ROLE_TEXT", "memMsg\n", {"STATE_EDITABLE": True, "STATE_MULTI_LINE": True}),
-    ("Count", "ROLE_PUSH_BUTTON", None, {"STATE_FOCUSABLE": True}),
-    ("Number", "ROLE_TEXT", "100", {"STATE_EDITABLE": True, "STATE_MULTI_LINE": False}),
-)
-# The layouts' TabOrder: memMsg 0, btnCount 1, edtNum 2; Tab after the last comes back round.
-FOCUS_ORDER = ("Messages", "Count", "Number", "Messages")
+# The controls a screen reader should find on the window, by their names in the layouts: the name
+# it speaks, the role, the text it reads (None: no text to read) and the states that tell a box to
+# type in from a log. Every control of the layouts needs a row.
+CONTROLS_BY_LAYOUT_NAME = {
+    "memMsg": ("Messages", "ROLE_TEXT", "memMsg\n",
+               {"STATE_EDITABLE": True, "STATE_MULTI_LINE": True}),
+    "btnCount": ("Count", "ROLE_PUSH_BUTTON", None, {"STATE_FOCUSABLE": True}),
+    "edtNum": ("Number", "ROLE_TEXT", "100", {"STATE_EDITABLE": True, "STATE_MULTI_LINE": False}),
+}
+if set(CONTROLS_BY_LAYOUT_NAME) != set(h.form_layout.MAIN.controls):
+    raise SystemExit(f"the screen reader's rows name {sorted(CONTROLS_BY_LAYOUT_NAME)}, the layouts "
+                     f"{sorted(h.form_layout.MAIN.controls)}")
+CONTROLS = tuple(CONTROLS_BY_LAYOUT_NAME.values())
+# The layouts' tab order; Tab after the last comes back round to the first.
+_TABBED = [CONTROLS_BY_LAYOUT_NAME[name][0] for name in h.form_layout.tab_order()]
+FOCUS_ORDER = tuple(_TABBED + _TABBED[:1])
 
 
 def bus_launcher():

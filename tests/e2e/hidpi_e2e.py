@@ -31,7 +31,8 @@ import x11_harness as h  # noqa: E402
 # heights of the others are measured against.
 SCALES = ((1.0, 96), (1.5, 144), (2.0, 192))
 
-CONTROLS = (("edtNum", h.EDIT), ("btnCount", h.BUTTON), ("memMsg", h.LOG))
+# Every control of the program's layouts, so that one added there is checked here too.
+CONTROLS = tuple((c.name, c.rect) for c in h.form_layout.MAIN.controls.values())
 # The log has the focus at start, and its blinking caret, on the line below the first, may join
 # that line's rows: its text height is left out of the comparison (it has the form's font too).
 MEASURED = ("edtNum", "btnCount")

@@ -18,15 +18,19 @@ import subprocess
 import tempfile
 import time
 
+import form_layout
 import xlib
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for a missing tool
 
-# Client area layout at 96 dpi: (x, y, width, height).
-CLIENT_SIZE = (350, 325)
-EDIT = (24, 24, 121, 21)
-BUTTON = (200, 40, 75, 25)
-LOG = (8, 128, 334, 193)
+# Client area layout at 96 dpi, (x, y, width, height), as the program's layouts have it.
+CLIENT_SIZE = form_layout.CLIENT_SIZE
+EDIT = form_layout.rect("edtNum")
+BUTTON = form_layout.rect("btnCount")
+LOG = form_layout.rect("memMsg")
+
+# The workers of a run (TFrmMain::kWorkerCount): each writes two lines and adds 1..n.
+WORKERS = 2
 
 STARTED = "线程启动..."
 
@@ -728,20 +732,21 @@ def check_client_size(size, scale):
 
 def expected_total(n):
     s = (n * (n + 1) // 2) % 2**32
-    t = (2 * s) % 2**32
+    t = (WORKERS * s) % 2**32
     return t - 2**32 if t >= 2**31 else t
 
 
 def check_run(lines, n):
-    """One run's lines: both workers' start and result in order, interleaved, then the total."""
-    if len(lines) != 5:
-        raise Failure(f"run of {n}: expected 5 lines, got {lines}")
-    for tag in (1, 2):
-        own = [line for line in lines[:4] if line.startswith(f"{tag}:")]
+    """One run's lines: each worker's start and result in order, interleaved, then the total."""
+    own_lines = 2 * WORKERS
+    if len(lines) != own_lines + 1:
+        raise Failure(f"run of {n}: expected {own_lines + 1} lines, got {lines}")
+    for tag in range(1, WORKERS + 1):
+        own = [line for line in lines[:own_lines] if line.startswith(f"{tag}:")]
         if own != [f"{tag}:{STARTED}", f"{tag}:Num:{n}"]:
             raise Failure(f"run of {n}: worker {tag} wrote {own} in {lines}")
-    if lines[4] != f"Total Sum:{expected_total(n)}":
-        raise Failure(f"run of {n}: last line {lines[4]!r}, expected "
+    if lines[own_lines] != f"Total Sum:{expected_total(n)}":
+        raise Failure(f"run of {n}: last line {lines[own_lines]!r}, expected "
                       f"'Total Sum:{expected_total(n)}'")
 
 

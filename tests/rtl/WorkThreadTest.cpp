@@ -14,12 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "Check.h"
 #include "Conversions.h"
 #include "ExceptionReport.h"
 #include "FailingAllocation.h"
 #include "TCallQueue.h"
 #include "TestSupport.h"
-#include "VirtualWorkClock.h"
+#include "VirtualWorkWaits.h"
 #include "uWorkThread.h"
 
 namespace {
@@ -78,8 +79,8 @@ class Recorder {
 };
 
 // A worker on a virtual clock; AClock, if given, is set to that clock (owned by the worker).
-std::unique_ptr<TWorkThread> NewVirtualWorker(VirtualWorkClock** AClock = nullptr) {
-  auto clock = std::make_unique<VirtualWorkClock>();
+std::unique_ptr<TWorkThread> NewVirtualWorker(VirtualWorkWaits** AClock = nullptr) {
+  auto clock = std::make_unique<VirtualWorkWaits>();
   if (AClock) *AClock = clock.get();
   return TWorkThread::Create(std::move(clock));
 }
@@ -190,7 +191,7 @@ TEST(WorkThread, RunWithoutAStatusCallbackStillSetsItsSum) {
 
 TEST(WorkThread, StartsDuringARunGiveExactlyOneMoreRun) {
   Recorder recorder;
-  VirtualWorkClock* clock = nullptr;
+  VirtualWorkWaits* clock = nullptr;
   auto worker = NewVirtualWorker(&clock);
   Guarded<bool> held;     // the first run has reached its first pause
   Guarded<bool> release;  // and may go on
@@ -248,7 +249,7 @@ class WorkerCadence : public testing::TestWithParam<CadenceCase> {};
 TEST_P(WorkerCadence, EachPauseEndsOneMillisecondAfterThePreviousUnlessLate) {
   const CadenceCase& c = GetParam();
   Recorder recorder;
-  VirtualWorkClock* clock = nullptr;
+  VirtualWorkWaits* clock = nullptr;
   auto worker = NewVirtualWorker(&clock);
   clock->SetWork([&c](std::size_t APause) {
     return std::chrono::microseconds(APause <= c.workUs.size() ? c.workUs[APause - 1] : 0);
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WorkThread, EachRunStartsItsOwnCadence) {
   Recorder recorder;
-  VirtualWorkClock* clock = nullptr;
+  VirtualWorkWaits* clock = nullptr;
   auto worker = NewVirtualWorker(&clock);
   recorder.Attach(*worker);
   worker->SetNum(3);
@@ -338,7 +339,7 @@ TEST(WorkThread, CreationSurvivesAnyOneOfItsAllocationsFailing) {
 // sees, before its first run or between two. It used to end as if its owner had stopped it.
 TEST(WorkThread, WaitForAStartThatFailsEndsTheWorkerWithAFailure) {
   for (const std::size_t failing : {1u, 2u}) {
-    auto clock = std::make_unique<VirtualWorkClock>();
+    auto clock = std::make_unique<VirtualWorkWaits>();
     clock->SetFailingWait(failing);
     auto worker = TWorkThread::Create(std::move(clock));
     Recorder recorder;
@@ -451,6 +452,21 @@ TEST(WorkThread, DestroyingOnTheMainThreadReportsAThrowingPostedCallAndStillJoin
   worker.reset();  // joins; a throw out of here would end the process
   EXPECT_EQ(reports.Get(), std::vector<std::string>{"posted call failed"});
   EXPECT_EQ(forwarder.shown, std::vector<String>{u"1:Num:1"}) << "the join stopped serving";
+}
+
+// The owner's promise to write a worker's settings only while it waits is checked: a write
+// between StartWork and the run's status report, when the run may read it, stops the program.
+TEST(WorkThreadDeathTest, SettingWrittenWhileARunMayReadItAborts) {
+  if (!rtl::kChecks) GTEST_SKIP() << "this build checks no promises";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto worker = TWorkThread::Create(std::make_unique<VirtualWorkWaits>());
+        worker->SetNum(1000);
+        worker->StartWork();
+        worker->SetNum(1);
+      },
+      "check failed: !SettingsInUse");
 }
 
 }  // namespace

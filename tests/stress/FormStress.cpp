@@ -44,7 +44,7 @@
 #include "TestProgramMain.h"
 #include "TestSupport.h"
 #include "UiTestDriver.h"
-#include "VirtualWorkClock.h"
+#include "VirtualWorkWaits.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -71,11 +71,13 @@ bool Chance(int APercent) {
   return Random(1, 100) <= APercent;
 }
 
-// What the workers' sums come to: 1 + ... + n per worker, wrapping, and both added.
+constexpr auto kWorkers = static_cast<std::int32_t>(TFrmMain::kWorkerCount);
+
+// What the workers' sums come to: 1 + ... + n per worker, wrapping, and all of them added.
 String ExpectedTotal(std::int32_t AN) {
   const std::uint64_t n = AN > 0 ? static_cast<std::uint64_t>(AN) : 0;
   const auto one = static_cast<std::uint32_t>(n * (n + 1) / 2);
-  return u"Total Sum:" + IntToStr(static_cast<std::int32_t>(one + one));
+  return u"Total Sum:" + IntToStr(static_cast<std::int32_t>(one * TFrmMain::kWorkerCount));
 }
 
 std::vector<String> SplitLines(const String& AText) {
@@ -141,7 +143,7 @@ class StressedProgram {
   // then replacements), as TWorkThread::Create does when the system has no thread or event.
   explicit StressedProgram(std::function<void(std::size_t)> AFailCreation = {})
       : FFailCreation(AFailCreation ? std::move(AFailCreation) : [this](std::size_t AIndex) {
-          if (AIndex >= 2 && FNoThreadForReplacements > 0) {
+          if (AIndex >= TFrmMain::kWorkerCount && FNoThreadForReplacements > 0) {
             --FNoThreadForReplacements;
             throw EThread(kNoThread);
           }
@@ -149,7 +151,7 @@ class StressedProgram {
         FApp(NewTestApplication()),
         // After the backend's start-up, which installs its own.
         FPreviousReporter(rtl::SetExceptionReporter(&Reports::Report)) {
-    TFrmMain::SetWorkClockFactory([this] { return NewClock(); });
+    TFrmMain::SetWorkWaitsFactory([this] { return NewClock(); });
   }
   ~StressedProgram() { TearDown(); }
   StressedProgram(const StressedProgram&) = delete;
@@ -166,7 +168,7 @@ class StressedProgram {
     if (!FApp) return;
     FApp.reset();
     rtl::SetExceptionReporter(FPreviousReporter);
-    TFrmMain::SetWorkClockFactory(nullptr);
+    TFrmMain::SetWorkWaitsFactory(nullptr);
     Form = nullptr;
   }
 
@@ -197,14 +199,14 @@ class StressedProgram {
   TFrmMain* Form = nullptr;
 
  private:
-  std::unique_ptr<TWorkClock> NewClock() {
+  std::unique_ptr<TWorkWaits> NewClock() {
     const std::size_t index = FCreated++;
     if (FFailCreation) FFailCreation(index);
     auto plan = std::make_shared<WorkerPlan>();
-    plan->tag = index < 2        ? static_cast<std::int32_t>(index + 1)
-                : FReviving != 0 ? std::exchange(FReviving, 0)
-                                 : ReplacedTag();
-    auto clock = std::make_unique<testsupport::VirtualWorkClock>();
+    plan->tag = index < TFrmMain::kWorkerCount ? static_cast<std::int32_t>(index + 1)
+                : FReviving != 0               ? std::exchange(FReviving, 0)
+                                               : ReplacedTag();
+    auto clock = std::make_unique<testsupport::VirtualWorkWaits>();
     clock->SetOnPause([plan](std::size_t APause) {
       plan->lastPause.store(APause);
       if (APause == plan->breakAt.load()) throw std::runtime_error(kBreak);
@@ -217,7 +219,8 @@ class StressedProgram {
   std::int32_t ReplacedTag() const {
     const std::vector<String> lines = Log();
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      if (it->find(u":Count failed: ") != String::npos) return (*it)[0] == u'1' ? 1 : 2;
+      const std::size_t at = it->find(u":Count failed: ");
+      if (at != String::npos) return StrToIntDef(it->substr(0, at), 0);
     }
     throw std::logic_error("a worker replaced without a failure in the log");
   }
@@ -302,43 +305,18 @@ class PressStress {
     const std::string what = "press " + std::to_string(AIndex) + " of '" + ToUtf8(box.text) + "'";
     if (Chance(2)) FillToNearTheCap();
 
-    // Faults of this run.
-    std::array<bool, 2> breaks{};
-    if (box.n >= 1 && Chance(8)) {
-      const auto which = Random(0, 2);  // worker 1, worker 2 or both
-      breaks = {which != 1, which != 0};
-    }
     // A worker the press makes anew is not the one whose plan is here: nothing breaks then.
     const bool reviving = FDead != 0;
     if (reviving && Revive(what)) return true;
-    if (reviving) breaks = {};
-    // Only one worker breaks when its replacement cannot be made, so the log says which.
-    const bool noReplacement = breaks[0] != breaks[1] && Chance(30);
-    FProgram.FailReplacements(noReplacement ? 1 : 0);
-    for (std::int32_t tag = 1; tag <= 2; ++tag) {
-      WorkerPlan& plan = FProgram.Plan(tag);
-      const auto lastPause = static_cast<std::int64_t>(plan.lastPause.load());
-      plan.breakAt.store(
-          breaks[tag - 1]
-              ? static_cast<std::size_t>(lastPause + Random(1, std::min<std::int64_t>(box.n, 50)))
-              : 0);
-    }
-
-    const bool postedThrow = Chance(3);
-    const bool sentThrow = Chance(3);
+    const RunFaults faults = PlanFaults(box, reviving);
 
     TFrmMain& form = *FProgram.Form;
-    // The cap goes by the memo's own count: it must be the count of the lines the log holds.
-    const auto counted = static_cast<std::size_t>(form.memMsg->Lines()->Count());
-    if (counted != FModel.Lines().size()) {
-      TheFailures.Add(what + ": the log counts " + std::to_string(counted) + " lines and holds " +
-                      std::to_string(FModel.Lines().size()));
-    }
+    CheckTheLogsCount(what);
     ui::test::SetText(*form.edtNum, box.text);
     if (form.edtNum->Text() != box.text) {
       TheFailures.Add(what + ": the box holds '" + ToUtf8(form.edtNum->Text()) + "'");
     }
-    if (postedThrow) {
+    if (faults.postedThrow) {
       // Ahead of the run's calls: the loop meets it before the button comes back.
       std::thread([] { TThread::Queue([] { throw std::runtime_error(kPostedThrow); }); }).join();
     }
@@ -348,7 +326,7 @@ class PressStress {
     std::atomic<bool> sentDone{false};
     std::string sentCaught;
     std::optional<testsupport::TestThread> sender;
-    if (sentThrow) {
+    if (faults.sentThrow) {
       sender.emplace([&] {
         try {
           TThread::Synchronize([] { throw std::runtime_error(kSentThrow); });
@@ -360,12 +338,85 @@ class PressStress {
       });
     }
 
-    const bool anyBreak = breaks[0] || breaks[1];
-    bool enabledEarly = false;
     std::vector<std::string> thrown;
+    if (!ServeToTheRunsEnd(what, faults, sentDone, thrown)) return false;
+    if (sender) sender->Join();
+
+    CheckTheRunsLog(what, box, faults);
+    const std::vector<std::string> expectedThrown =
+        faults.postedThrow ? std::vector<std::string>{kPostedThrow} : std::vector<std::string>{};
+    if (thrown != expectedThrown) {
+      TheFailures.Add(what + ": the message loop got " + Joined(thrown));
+    }
+    if (faults.sentThrow && sentCaught != kSentThrow) {
+      TheFailures.Add(what + ": the synchronous call's caller got '" + sentCaught + "'");
+    }
+    const std::vector<std::string> reports = Reports::Get().Take();
+    if (!reports.empty()) TheFailures.Add(what + ": reported " + Joined(reports));
+    FFaults +=
+        (faults.AnyBreak() ? 1 : 0) + (faults.postedThrow ? 1 : 0) + (faults.sentThrow ? 1 : 0);
+    return true;
+  }
+
+  long Faults() const { return FFaults; }
+
+ private:
+  // The faults of one run.
+  struct RunFaults {
+    std::array<bool, TFrmMain::kWorkerCount> breaks{};  // the worker of that tag breaks mid-run
+    bool noReplacement = false;  // the one worker that breaks cannot be replaced
+    bool postedThrow = false;    // a posted call throws in the message loop
+    bool sentThrow = false;      // a synchronous call throws back to its caller
+    bool AnyBreak() const {
+      return std::any_of(breaks.begin(), breaks.end(), [](bool ABreaks) { return ABreaks; });
+    }
+  };
+
+  // Chooses the run's faults and sets the workers' clocks to break where chosen; none break when
+  // the press revives a worker (AReviving).
+  RunFaults PlanFaults(const Box& ABox, bool AReviving) {
+    RunFaults faults;
+    if (ABox.n >= 1 && Chance(8) && !AReviving) {
+      // Any non-empty set of the workers, each set as likely as another.
+      const auto set = Random(1, (std::int64_t{1} << kWorkers) - 1);
+      for (std::int32_t i = 0; i < kWorkers; ++i) faults.breaks[i] = ((set >> i) & 1) != 0;
+    }
+    // Only one worker breaks when its replacement cannot be made, so the log says which.
+    const auto breaking = std::count(faults.breaks.begin(), faults.breaks.end(), true);
+    faults.noReplacement = breaking == 1 && Chance(30);
+    FProgram.FailReplacements(faults.noReplacement ? 1 : 0);
+    for (std::int32_t tag = 1; tag <= kWorkers; ++tag) {
+      WorkerPlan& plan = FProgram.Plan(tag);
+      const auto lastPause = static_cast<std::int64_t>(plan.lastPause.load());
+      plan.breakAt.store(
+          faults.breaks[tag - 1]
+              ? static_cast<std::size_t>(lastPause + Random(1, std::min<std::int64_t>(ABox.n, 50)))
+              : 0);
+    }
+    faults.postedThrow = Chance(3);
+    faults.sentThrow = Chance(3);
+    return faults;
+  }
+
+  // The cap goes by the memo's own count: it must be the count of the lines the log holds.
+  void CheckTheLogsCount(const std::string& AWhat) const {
+    const auto counted = static_cast<std::size_t>(FProgram.Form->memMsg->Lines()->Count());
+    if (counted != FModel.Lines().size()) {
+      TheFailures.Add(AWhat + ": the log counts " + std::to_string(counted) + " lines and holds " +
+                      std::to_string(FModel.Lines().size()));
+    }
+  }
+
+  // Serves the queue until the button is back (and a thrown synchronous call has returned);
+  // false, reported, if that did not happen within the deadline.
+  bool ServeToTheRunsEnd(const std::string& AWhat, const RunFaults& AFaults,
+                         const std::atomic<bool>& ASentDone, std::vector<std::string>& AThrown) {
+    TFrmMain& form = *FProgram.Form;
+    const bool anyBreak = AFaults.AnyBreak();
+    bool enabledEarly = false;
     const bool ended = Serve(
         [&] {
-          if (!form.btnCount->Enabled() || (sentThrow && !sentDone.load())) return false;
+          if (!form.btnCount->Enabled() || (AFaults.sentThrow && !ASentDone.load())) return false;
           const int count = form.memMsg->Lines()->Count();
           if (!anyBreak &&
               (count == 0 || (*form.memMsg->Lines())[count - 1].rfind(u"Total Sum:", 0) != 0)) {
@@ -373,54 +424,41 @@ class PressStress {
           }
           return true;
         },
-        thrown);
+        AThrown);
     if (!ended) {
-      TheFailures.Add(what + ": the run did not end within its deadline");
+      TheFailures.Add(AWhat + ": the run did not end within its deadline");
       return false;
     }
-    if (sender) sender->Join();
-    if (enabledEarly) TheFailures.Add(what + ": the button came back before the total");
+    if (enabledEarly) TheFailures.Add(AWhat + ": the button came back before the total");
+    return true;
+  }
 
-    std::array<std::vector<String>, 2> own;
-    for (std::int32_t tag = 1; tag <= 2; ++tag) {
+  // The run's lines against the model: each worker's own in order, its failures, the total.
+  void CheckTheRunsLog(const std::string& AWhat, const Box& ABox, const RunFaults& AFaults) {
+    std::vector<std::vector<String>> own(kWorkers);
+    for (std::int32_t tag = 1; tag <= kWorkers; ++tag) {
       const String prefix = IntToStr(tag) + u":";
-      own[tag - 1] = {prefix + kStarted, prefix + u"Num:" + IntToStr(box.n)};
-      if (breaks[tag - 1]) own[tag - 1].push_back(prefix + u"Count failed: " + FromUtf8(kBreak));
-      if (breaks[tag - 1] && noReplacement) {
+      const bool breaks = AFaults.breaks[tag - 1];
+      own[tag - 1] = {prefix + kStarted, prefix + u"Num:" + IntToStr(ABox.n)};
+      if (breaks) own[tag - 1].push_back(prefix + u"Count failed: " + FromUtf8(kBreak));
+      if (breaks && AFaults.noReplacement) {
         own[tag - 1].push_back(prefix + u"Count failed: " + FromUtf8(kNoThread));
         FDead = tag;
       }
     }
     const std::optional<String> last =
-        anyBreak ? std::nullopt : std::optional<String>(ExpectedTotal(box.n));
-    const std::string mismatch = FModel.TakeRun(FProgram.Log(), own[0], own[1], last);
-    if (!mismatch.empty()) {
-      std::string tail;
-      const std::vector<String> log = FProgram.Log();
-      for (std::size_t i = log.size() > 8 ? log.size() - 8 : 0; i < log.size(); ++i) {
-        tail += "\n  " + ToUtf8(log[i]);
-      }
-      TheFailures.Add(what + ": " + mismatch + "; the log ends:" + tail);
-      FModel.Reset(FProgram.Log());  // go on from what the log holds
+        AFaults.AnyBreak() ? std::nullopt : std::optional<String>(ExpectedTotal(ABox.n));
+    const std::string mismatch = FModel.TakeRun(FProgram.Log(), own, last);
+    if (mismatch.empty()) return;
+    std::string tail;
+    const std::vector<String> log = FProgram.Log();
+    for (std::size_t i = log.size() > 8 ? log.size() - 8 : 0; i < log.size(); ++i) {
+      tail += "\n  " + ToUtf8(log[i]);
     }
-
-    const std::vector<std::string> expectedThrown =
-        postedThrow ? std::vector<std::string>{kPostedThrow} : std::vector<std::string>{};
-    if (thrown != expectedThrown) {
-      TheFailures.Add(what + ": the message loop got " + Joined(thrown));
-    }
-    if (sentThrow && sentCaught != kSentThrow) {
-      TheFailures.Add(what + ": the synchronous call's caller got '" + sentCaught + "'");
-    }
-    const std::vector<std::string> reports = Reports::Get().Take();
-    if (!reports.empty()) TheFailures.Add(what + ": reported " + Joined(reports));
-    FFaults += (anyBreak ? 1 : 0) + (postedThrow ? 1 : 0) + (sentThrow ? 1 : 0);
-    return true;
+    TheFailures.Add(AWhat + ": " + mismatch + "; the log ends:" + tail);
+    FModel.Reset(FProgram.Log());  // go on from what the log holds
   }
 
-  long Faults() const { return FFaults; }
-
- private:
   // The press after a replacement that could not be made: it makes the worker now, or, when the
   // system still has no thread, logs that and starts nothing. True if the press started no run.
   bool Revive(const std::string& AWhat) {
@@ -525,7 +563,7 @@ class TearDownStress {
     const std::string what = "tear-down " + std::to_string(AIndex) + " in a run of " +
                              std::to_string(n) + (viaLoop ? " (closed)" : " (destroyed)");
     if (n >= 1 && Chance(20)) {
-      WorkerPlan& plan = program.Plan(static_cast<std::int32_t>(Random(1, 2)));
+      WorkerPlan& plan = program.Plan(static_cast<std::int32_t>(Random(1, kWorkers)));
       plan.breakAt.store(static_cast<std::size_t>(Random(1, std::min<std::int64_t>(n, 2000))));
     }
     ui::test::SetText(*form.edtNum, IntToStr(static_cast<std::int32_t>(n)));

@@ -2,10 +2,9 @@
 
 // What the main window's log must hold, run after run: the lines it held before, then the lines of
 // one run in an order the call queue allows (each worker's own lines in the order it posted them,
-// the two workers' lines interleaved in any way, the total after both), each message going through
-// the log's cap (more than 5000 lines: empty it first).
+// the workers' lines interleaved in any way, the total after all of them), each message going
+// through the log's cap (more than TFrmBase::kLogCap lines: empty it first).
 
-#include <bit>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,10 +12,11 @@
 #include <vector>
 
 #include "String.h"
+#include "uFrmBase.h"
 
 class LogModel {
  public:
-  static constexpr std::size_t kCap = 5000;  // more than this many lines: the next message empties
+  static constexpr auto kCap = static_cast<std::size_t>(TFrmBase::kLogCap);
 
   explicit LogModel(std::vector<String> ALines) : FLines(std::move(ALines)) {}
 
@@ -24,34 +24,48 @@ class LogModel {
   // Lines put in by other means than a run (a fill up to the cap); they count like any other.
   void Reset(std::vector<String> ALines) { FLines = std::move(ALines); }
 
-  // AActual is the log after one run whose workers posted AWorker1 and AWorker2 and, after both,
-  // ALast (a total) if any. On a match the model takes AActual and the result is empty; otherwise
-  // it says what differs and the model is unchanged.
-  std::string TakeRun(const std::vector<String>& AActual, const std::vector<String>& AWorker1,
-                      const std::vector<String>& AWorker2, const std::optional<String>& ALast) {
-    const std::size_t total = AWorker1.size() + AWorker2.size();
+  // AActual is the log after one run whose workers posted AWorkers (one list each) and, after all
+  // of them, ALast (a total) if any. On a match the model takes AActual and the result is empty;
+  // otherwise it says what differs and the model is unchanged.
+  std::string TakeRun(const std::vector<String>& AActual,
+                      const std::vector<std::vector<String>>& AWorkers,
+                      const std::optional<String>& ALast) {
+    std::vector<std::size_t> taken(AWorkers.size(), 0);
+    std::vector<String> order;
     std::string firstMismatch;
-    // Each order is a choice of which of the run's first `total` messages come from worker 1.
-    for (unsigned mask = 0; mask < (1u << total); ++mask) {
-      if (static_cast<std::size_t>(std::popcount(mask)) != AWorker1.size()) continue;
-      std::vector<String> order;
-      std::size_t a = 0;
-      std::size_t b = 0;
-      for (std::size_t i = 0; i < total; ++i) {
-        order.push_back((mask >> i & 1u) != 0 ? AWorker1[a++] : AWorker2[b++]);
-      }
-      if (ALast) order.push_back(*ALast);
-      std::string mismatch = Compare(AActual, order);
-      if (mismatch.empty()) {
-        FLines = AActual;
-        return {};
-      }
-      if (firstMismatch.empty()) firstMismatch = std::move(mismatch);
+    if (TryOrders(AActual, AWorkers, ALast, taken, order, firstMismatch)) {
+      FLines = AActual;
+      return {};
     }
     return firstMismatch.empty() ? "no order of the run's lines fits" : firstMismatch;
   }
 
  private:
+  // Every interleaving of the workers' lists that keeps each one's order, tried until one fits:
+  // ATaken says how much of each list AOrder holds so far.
+  bool TryOrders(const std::vector<String>& AActual,
+                 const std::vector<std::vector<String>>& AWorkers,
+                 const std::optional<String>& ALast, std::vector<std::size_t>& ATaken,
+                 std::vector<String>& AOrder, std::string& AFirstMismatch) const {
+    bool complete = true;
+    for (std::size_t w = 0; w < AWorkers.size(); ++w) {
+      if (ATaken[w] == AWorkers[w].size()) continue;
+      complete = false;
+      AOrder.push_back(AWorkers[w][ATaken[w]++]);
+      const bool fits = TryOrders(AActual, AWorkers, ALast, ATaken, AOrder, AFirstMismatch);
+      --ATaken[w];
+      AOrder.pop_back();
+      if (fits) return true;
+    }
+    if (!complete) return false;
+    std::vector<String> whole = AOrder;
+    if (ALast) whole.push_back(*ALast);
+    std::string mismatch = Compare(AActual, whole);
+    if (mismatch.empty()) return true;
+    if (AFirstMismatch.empty()) AFirstMismatch = std::move(mismatch);
+    return false;
+  }
+
   // Empty if AActual is the log after AOrder went in, one message at a time, through the cap.
   std::string Compare(const std::vector<String>& AActual, const std::vector<String>& AOrder) const {
     std::size_t count = FLines.size();

@@ -26,12 +26,13 @@
 #include "TApplication.h"
 #include "TCallQueue.h"
 #include "TEvent.h"
+#include "TMonitor.h"
 #include "TTaskbarProgress.h"
 #include "TThread.h"
 #include "TTimer.h"
 #include "TestApplication.h"
 #include "UiTestDriver.h"
-#include "VirtualWorkClock.h"
+#include "VirtualWorkWaits.h"
 #include "uFrmMain.h"
 
 namespace {
@@ -164,14 +165,15 @@ TEST_F(MainFormTest, LogStartsWithItsOneLayoutLine) {
   EXPECT_EQ(LinesOf(*Form->memMsg), std::vector<String>{u"memMsg"});
 }
 
-TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThan5000Lines) {
+TEST_F(MainFormTest, LogIsEmptiedOnlyOnceItHoldsMoreThanTheCap) {
+  constexpr int kCap = TFrmBase::kLogCap;
   TMemo& memo = *Form->memMsg;
-  for (int i = memo.Lines()->Count(); i < 5000; ++i) memo.Lines()->Add(IntToStr(i));
-  ASSERT_EQ(memo.Lines()->Count(), 5000);
+  for (int i = memo.Lines()->Count(); i < kCap; ++i) memo.Lines()->Add(IntToStr(i));
+  ASSERT_EQ(memo.Lines()->Count(), kCap);
 
-  FormAccess::Post(*Form, u"five thousand and one");  // on the main thread: runs at once
-  EXPECT_EQ(memo.Lines()->Count(), 5001);
-  EXPECT_EQ((*memo.Lines())[5000], u"five thousand and one");
+  FormAccess::Post(*Form, u"one over the cap");  // on the main thread: runs at once
+  EXPECT_EQ(memo.Lines()->Count(), kCap + 1);
+  EXPECT_EQ((*memo.Lines())[kCap], u"one over the cap");
 
   FormAccess::Post(*Form, u"after the cap");
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
@@ -247,9 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A message holding a line break is two lines toward the cap, as the log shows it.
 TEST_F(MainFormTest, LineBreaksInsideAMessageCountTowardTheCap) {
   TMemo& memo = *Form->memMsg;
-  for (int i = memo.Lines()->Count(); i < 4999; ++i) memo.Lines()->Add(IntToStr(i));
-  FormAccess::Post(*Form, u"5000\r5001");
-  ASSERT_EQ(memo.Lines()->Count(), 5001);
+  for (int i = memo.Lines()->Count(); i < TFrmBase::kLogCap - 1; ++i) {
+    memo.Lines()->Add(IntToStr(i));
+  }
+  FormAccess::Post(*Form, u"at the cap\rover it");
+  ASSERT_EQ(memo.Lines()->Count(), TFrmBase::kLogCap + 1);
   FormAccess::Post(*Form, u"after the cap");
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
 }
@@ -266,6 +270,35 @@ TEST_F(MainFormTest, LinePostedFromAnotherThreadWaitsForTheMainThread) {
 
   TCallQueue::ServePending();
   EXPECT_EQ(LinesOf(*Form->memMsg), (std::vector<String>{u"memMsg", u"from a worker"}));
+}
+
+// The form's monitor is what keeps the workers' status reports apart. While another thread holds
+// it, every report of a run waits at it, however the workers' ends fall: no total, no button.
+TEST_F(MainFormTest, StatusReportsWaitForTheFormsMonitor) {
+  testsupport::Guarded<bool> held;
+  testsupport::Guarded<bool> release;
+  std::thread holder([&] {
+    const TMonitor::Lock lock(Form);  // as the form's own reports enter it
+    held.Update([](bool& AHeld) { AHeld = true; });
+    (void)release.WaitUntil([](bool AGo) { return AGo; });
+  });
+  ASSERT_TRUE(held.WaitUntil([](bool AHeld) { return AHeld; }));
+
+  ui::test::SetText(*Form->edtNum, u"3");
+  ui::test::Click(*Form->btnCount);
+  const bool allWaited = TMonitor::WaitForWaiters(Form, static_cast<int>(TFrmMain::kWorkerCount),
+                                                  std::chrono::milliseconds(kDeadline));
+  TCallQueue::ServePending();  // whatever the workers posted before their reports
+  const bool totalEarly = LogHas(u"Total Sum:12");
+  const bool enabledEarly = Form->btnCount->Enabled();
+  release.Update([](bool& AGo) { AGo = true; });
+  holder.join();
+
+  EXPECT_TRUE(allWaited) << "a status report did not wait for the form's monitor";
+  EXPECT_FALSE(totalEarly) << "the total was written while the monitor was held";
+  EXPECT_FALSE(enabledEarly) << "the button came back while the monitor was held";
+  ASSERT_TRUE(ServeUntil([this] { return Form->btnCount->Enabled(); }));
+  EXPECT_TRUE(LogHas(u"Total Sum:12"));
 }
 
 // The runtime's one reporting point is also the message loop's: a queued call that throws there
@@ -373,10 +406,50 @@ TEST_F(MainFormTest, ClosingWhileIdleEndsPromptlyAndReportsNothing) {
   EXPECT_FALSE(Form->Visible());
 }
 
+// What the destroy handler finds in the program's tear-down: the window already hidden (a close
+// during a run must not show its total or its button again), every control alive, and the call
+// queue still served (so the status calls of a run that is ending can complete).
+class DestroyProbe : public TObject {
+ public:
+  explicit DestroyProbe(TFrmMain& AForm) : FForm(AForm) {
+    AForm.SetOnDestroy(TNotifyEvent::Of<&DestroyProbe::Destroyed>(this));
+  }
+
+  bool ran = false;
+  bool visible = true;
+  bool controlsAlive = false;
+  bool queueServed = false;
+
+ private:
+  void Destroyed(TObject* Sender) {
+    ran = true;
+    visible = FForm.Visible();
+    controlsAlive = FForm.memMsg->Lines()->Count() > 0 && FForm.btnCount != nullptr;
+    bool served = false;
+    std::thread poster([&served] { TThread::Queue([&served] { served = true; }); });
+    poster.join();
+    queueServed =
+        TCallQueue::IsOpen() && TCallQueue::ServeUntil([&served] { return served; }, kDeadline);
+    FForm.FormDestroy(Sender);
+  }
+  TFrmMain& FForm;
+};
+
+TEST_F(MainFormTest, TearDownHidesTheWindowAndServesTheQueueBeforeTheDestroyHandler) {
+  ui::test::ShowAndWait(*Form);
+  ASSERT_TRUE(Form->Visible());
+  DestroyProbe probe(*Form);
+  FApp.reset();  // the program's tear-down
+  ASSERT_TRUE(probe.ran);
+  EXPECT_FALSE(probe.visible) << "the destroy handler ran before the window was hidden";
+  EXPECT_TRUE(probe.controlsAlive);
+  EXPECT_TRUE(probe.queueServed) << "the call queue was shut before the forms were destroyed";
+}
+
 // A long run: the workers count on real time, so the close comes while they count.
 class MainFormRealTimeTest : public MainFormTest {
  protected:
-  MainFormRealTimeTest() { FWorkClocks = {WorkClock::RealTime, WorkClock::RealTime}; }
+  MainFormRealTimeTest() { FWorkWaits = {WorkWaits::RealTime, WorkWaits::RealTime}; }
 };
 
 TEST_F(MainFormRealTimeTest, ClosingDuringALongRunEndsPromptly) {
@@ -397,7 +470,7 @@ TEST_F(MainFormRealTimeTest, ClosingDuringALongRunEndsPromptly) {
 
 struct FailureCase {
   const char* name;
-  std::vector<MainFormFixture::WorkClock> clocks;
+  std::vector<MainFormFixture::WorkWaits> clocks;
   std::set<String> failureLines;
 };
 void PrintTo(const FailureCase& ACase, std::ostream* AOut) {
@@ -406,7 +479,7 @@ void PrintTo(const FailureCase& ACase, std::ostream* AOut) {
 
 class MainFormFailures : public MainFormTest, public testing::WithParamInterface<FailureCase> {
  protected:
-  MainFormFailures() { FWorkClocks = GetParam().clocks; }
+  MainFormFailures() { FWorkWaits = GetParam().clocks; }
 };
 
 TEST_P(MainFormFailures, FailureIsLoggedWithoutATotalAndTheNextPressCountsAgain) {
@@ -436,7 +509,7 @@ TEST_P(MainFormFailures, FailureIsLoggedWithoutATotalAndTheNextPressCountsAgain)
 }
 
 const String kFailed = u":Count failed: " + FromUtf8(MainFormFixture::kBreakMessage);
-using WC = MainFormFixture::WorkClock;
+using WC = MainFormFixture::WorkWaits;
 
 INSTANTIATE_TEST_SUITE_P(
     Break, MainFormFailures,
@@ -451,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and its button until worker 2 is done, and the next run finds a new worker 1.
 class MainFormFailingWaitTest : public MainFormTest {
  protected:
-  MainFormFailingWaitTest() { FWorkClocks = {WorkClock::FailingWait, WorkClock::Holding}; }
+  MainFormFailingWaitTest() { FWorkWaits = {WorkWaits::FailingWait, WorkWaits::Holding}; }
 };
 
 TEST_F(MainFormFailingWaitTest, WorkerThatFailsBetweenRunsIsReplacedAndCostsNoRunItsTotal) {
@@ -475,7 +548,7 @@ TEST_F(MainFormFailingWaitTest, WorkerThatFailsBetweenRunsIsReplacedAndCostsNoRu
 // Worker 1 fails while worker 2 is still counting, on real time.
 class MainFormFailingRunTest : public MainFormTest {
  protected:
-  MainFormFailingRunTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::RealTime}; }
+  MainFormFailingRunTest() { FWorkWaits = {WorkWaits::Breaking, WorkWaits::RealTime}; }
 
   void PressAndWaitForTheFailure() {
     ui::test::SetText(*Form->edtNum, u"1000000");
@@ -563,7 +636,7 @@ class MainFormProgressTest : public MainFormTest {
 // until worker 1 goes on.
 class MainFormHeldProgressTest : public MainFormProgressTest {
  protected:
-  MainFormHeldProgressTest() { FWorkClocks = {WorkClock::Holding, WorkClock::Virtual}; }
+  MainFormHeldProgressTest() { FWorkWaits = {WorkWaits::Holding, WorkWaits::Virtual}; }
 };
 
 TEST_F(MainFormHeldProgressTest, RisesToOneAndIsClearedOnceTheTotalIsWritten) {
@@ -615,7 +688,7 @@ TEST_F(MainFormProgressTest, ShownValuesStayWithinZeroToOne) {
 // A worker that fails cuts the run short: cleared with the failure, never shown full.
 class MainFormFailingProgressTest : public MainFormProgressTest {
  protected:
-  MainFormFailingProgressTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+  MainFormFailingProgressTest() { FWorkWaits = {WorkWaits::Breaking, WorkWaits::Virtual}; }
 };
 
 TEST_F(MainFormFailingProgressTest, IsClearedWithTheFailureAndNeverShownFull) {
@@ -642,7 +715,7 @@ TEST_F(MainFormFailingProgressTest, IsClearedWithTheFailureAndNeverShownFull) {
 // The window closed during a long run on real time: the progress goes with it.
 class MainFormClosedProgressTest : public MainFormProgressTest {
  protected:
-  MainFormClosedProgressTest() { FWorkClocks = {WorkClock::RealTime, WorkClock::RealTime}; }
+  MainFormClosedProgressTest() { FWorkWaits = {WorkWaits::RealTime, WorkWaits::RealTime}; }
 };
 
 TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
@@ -665,18 +738,18 @@ TEST_F(MainFormClosedProgressTest, IsClearedWhenTheWindowClosesMidRun) {
 // would ever finish (the button would never come back).
 class MainFormNoReplacementTest : public MainFormTest {
  protected:
-  MainFormNoReplacementTest() { FWorkClocks = {WorkClock::Breaking, WorkClock::Virtual}; }
+  MainFormNoReplacementTest() { FWorkWaits = {WorkWaits::Breaking, WorkWaits::Virtual}; }
   static constexpr const char* kNoThread = "cannot create thread: Resource temporarily unavailable";
 };
 
 TEST_F(MainFormNoReplacementTest, IsLoggedAndEachPressTriesAgainUntilTheWorkerIsMade) {
   int refusals = 2;  // the replacement after the failure, then the first press's retry
-  TFrmMain::SetWorkClockFactory([&refusals]() -> std::unique_ptr<TWorkClock> {
+  TFrmMain::SetWorkWaitsFactory([&refusals]() -> std::unique_ptr<TWorkWaits> {
     if (refusals > 0) {
       --refusals;
       throw EThread(kNoThread);
     }
-    return std::make_unique<testsupport::VirtualWorkClock>();
+    return std::make_unique<testsupport::VirtualWorkWaits>();
   });
   const String noThread = u"1:Count failed: " + FromUtf8(kNoThread);
   ui::test::SetText(*Form->edtNum, u"100");
@@ -711,15 +784,15 @@ void PrintTo(const CreationFault& AFault, std::ostream* AOut) {
 
 class MainFormCreationFailureTest : public testing::TestWithParam<CreationFault> {
  protected:
-  void TearDown() override { TFrmMain::SetWorkClockFactory(nullptr); }
+  void TearDown() override { TFrmMain::SetWorkWaitsFactory(nullptr); }
 };
 
 TEST_P(MainFormCreationFailureTest, StartUpEndsWithTheErrorAndNoForm) {
   const CreationFault& fault = GetParam();
   std::size_t created = 0;
-  TFrmMain::SetWorkClockFactory([&]() -> std::unique_ptr<TWorkClock> {
+  TFrmMain::SetWorkWaitsFactory([&]() -> std::unique_ptr<TWorkWaits> {
     if (created++ == fault.FailingWorker) fault.Fail();
-    return std::make_unique<testsupport::VirtualWorkClock>();
+    return std::make_unique<testsupport::VirtualWorkWaits>();
   });
   auto app = NewTestApplication();
   try {

@@ -17,12 +17,12 @@
 #include "TestApplication.h"
 #include "TestSupport.h"
 #include "UiTestDriver.h"
-#include "VirtualWorkClock.h"
+#include "VirtualWorkWaits.h"
 #include "uFrmMain.h"
 
 class MainFormFixture : public testing::Test {
  public:
-  enum class WorkClock {
+  enum class WorkWaits {
     Virtual,
     RealTime,
     Breaking,     // virtual, and the fifth pause of its first run throws
@@ -34,7 +34,7 @@ class MainFormFixture : public testing::Test {
 
  protected:
   void SetUp() override {
-    TFrmMain::SetWorkClockFactory([this] { return NewWorkClock(FWorkersCreated++); });
+    TFrmMain::SetWorkWaitsFactory([this] { return NewWorkWaits(FWorkersCreated++); });
     FApp = NewTestApplication(NewNative());
     FApp->SetMainFormOnTaskBar(true);
     FApp->CreateForm(FrmMain);
@@ -45,7 +45,7 @@ class MainFormFixture : public testing::Test {
   // The tear-down of the program: the form goes (its workers joined), then the application.
   void TearDown() override {
     FApp.reset();
-    TFrmMain::SetWorkClockFactory(nullptr);
+    TFrmMain::SetWorkWaitsFactory(nullptr);
   }
 
   // The backend the application runs on: the build's own, unless a suite stands in for part.
@@ -66,22 +66,22 @@ class MainFormFixture : public testing::Test {
 
   // The clocks of the form's workers by order of creation: worker 1 and worker 2 in FormCreate,
   // then any replacement. Virtual past the end.
-  std::vector<WorkClock> FWorkClocks;
+  std::vector<WorkWaits> FWorkWaits;
   std::unique_ptr<TApplication> FApp;
   TFrmMain* Form = nullptr;
 
  private:
-  std::unique_ptr<TWorkClock> NewWorkClock(std::size_t AIndex) {
-    const WorkClock kind = AIndex < FWorkClocks.size() ? FWorkClocks[AIndex] : WorkClock::Virtual;
-    if (kind == WorkClock::RealTime) return nullptr;
-    auto clock = std::make_unique<testsupport::VirtualWorkClock>();
-    if (kind == WorkClock::Breaking) {
+  std::unique_ptr<TWorkWaits> NewWorkWaits(std::size_t AIndex) {
+    const WorkWaits kind = AIndex < FWorkWaits.size() ? FWorkWaits[AIndex] : WorkWaits::Virtual;
+    if (kind == WorkWaits::RealTime) return nullptr;
+    auto clock = std::make_unique<testsupport::VirtualWorkWaits>();
+    if (kind == WorkWaits::Breaking) {
       clock->SetOnPause([](std::size_t APause) {
         if (APause == 5) throw std::runtime_error(kBreakMessage);
       });
     }
-    if (kind == WorkClock::FailingWait) clock->SetFailingWait(2);
-    if (kind == WorkClock::Holding) {
+    if (kind == WorkWaits::FailingWait) clock->SetFailingWait(2);
+    if (kind == WorkWaits::Holding) {
       clock->SetOnPause([this](std::size_t APause) {
         if (APause != kHoldAt) return;
         // Released by the test, or at the deadline (the test has failed then).

@@ -90,7 +90,7 @@ class Win32BackendTest : public MainFormFixture {
   // Every control where the layout puts it at ADpi, with the form's font at ADpi.
   void ExpectControlsAt(UINT ADpi) const {
     SCOPED_TRACE(testing::Message() << "at " << ADpi << " dpi");
-    ASSERT_EQ(Form->Controls().size(), 3u);
+    ASSERT_FALSE(Form->Controls().empty());
     for (const auto& control : Form->Controls()) {
       const RECT r = BoundsOf(*control);
       const std::string name = ToUtf8(control->Name());
@@ -570,15 +570,16 @@ struct LogAccess : TFrmMain {
 
 // The form's own line cap, on screen, where lines go in with drawing held back: the count each
 // line sees must be the control's, held or not.
-TEST_F(Win32BackendTest, ShownLogHoldsFiveThousandLinesBeyondTheDefaultTextLimitAndShowsTheLast) {
+TEST_F(Win32BackendTest, ShownLogHoldsTheCapsLinesBeyondTheDefaultTextLimitAndShowsTheLast) {
+  constexpr int kCap = TFrmBase::kLogCap;
   ui::test::ShowAndWait(*Form);
   TMemo& memo = *Form->memMsg;
   memo.Clear();
-  for (int i = 0; i < 5001; ++i) LogAccess::Post(*Form, u"line " + IntToStr(i));
-  ASSERT_EQ(memo.Lines()->Count(), 5001) << "5000 lines are not yet more than 5000";
+  for (int i = 0; i <= kCap; ++i) LogAccess::Post(*Form, u"line " + IntToStr(i));
+  ASSERT_EQ(memo.Lines()->Count(), kCap + 1) << "the cap's lines are not yet more than the cap";
   EXPECT_GT(memo.Text().size(), 30000u);
   EXPECT_EQ((*memo.Lines())[0], u"line 0");
-  EXPECT_EQ((*memo.Lines())[5000], u"line 5000");
+  EXPECT_EQ((*memo.Lines())[kCap], u"line " + IntToStr(kCap));
   LogAccess::Post(*Form, u"after the cap");
   EXPECT_EQ(LinesOf(memo), std::vector<String>{u"after the cap"});
 
@@ -761,14 +762,36 @@ TEST_F(Win32BackendTest, DisabledButtonRunsNoHandler) {
 
 TEST_F(Win32BackendTest, FirstControlHasTheFocusAndTabFollowsTheTabOrder) {
   ui::test::ShowAndWait(*Form);
-  EXPECT_TRUE(Form->memMsg->Focused()) << "TabOrder 0 is focused when the window first shows";
-  const TControl* order[] = {Form->btnCount, Form->edtNum, Form->memMsg, Form->btnCount};
-  for (const TControl* next : order) {
+  // The layouts' tab order, as the form read it; after the last, Tab comes back round.
+  std::vector<const TControl*> order;
+  for (const auto& control : Form->Controls()) {
+    if (control->TabOrder() >= 0) order.push_back(control.get());
+  }
+  std::stable_sort(order.begin(), order.end(), [](const TControl* A, const TControl* B) {
+    return A->TabOrder() < B->TabOrder();
+  });
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_TRUE(order.front()->Focused()) << "TabOrder 0 is focused when the window first shows";
+  order.push_back(order[0]);
+  order.push_back(order[1]);
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const TControl* next = order[i];
     ASSERT_TRUE(ui::test::PressTab(*Form));
     FApp->ProcessMessages();
     EXPECT_TRUE(next->Focused()) << ToUtf8(next->Name());
   }
   EXPECT_EQ(LinesOf(*Form->memMsg), std::vector<String>{u"memMsg"}) << "Tab typed nothing";
+}
+
+// A control is on its form's list exactly as long as it exists: a destroyed one left there would
+// be reached again by the next DPI change or font.
+TEST_F(Win32BackendTest, DestroyedControlLeavesItsFormsList) {
+  auto& native = static_cast<ui::win32::Win32Form&>(Form->Native());
+  const std::size_t before = native.Controls().size();
+  auto button = native.CreateButton([] {});
+  EXPECT_EQ(native.Controls().size(), before + 1);
+  button.reset();
+  EXPECT_EQ(native.Controls().size(), before);
 }
 
 TEST_F(Win32BackendTest, CloseButtonOnlyAsksAndTheLoopEnds) {

@@ -79,7 +79,8 @@ struct State {
   }
 };
 
-State& Q() {
+// The one call queue of the process: its list, its waker and its main thread.
+State& TheQueue() {
   static State state;
   return state;
 }
@@ -92,7 +93,7 @@ void RequireMainThread(const char* AWhat) {
 // Called by whoever set wakeOutstanding: asks the installed waker, if any, for the wake-up. The
 // waker is read and its call counted under wakerLock, so RemoveWaker can wait the call out.
 void AskWaker() {
-  State& q = Q();
+  State& q = TheQueue();
   ICallQueueWaker* waker = nullptr;
   std::uint64_t claim = 0;
   {
@@ -114,7 +115,7 @@ void AskWaker() {
 // Asks for a wake-up unless one is outstanding. The load keeps a flood of posts from writing the
 // flag's cache line while a wake-up is on its way.
 void WakeIfNoneOutstanding() {
-  State& q = Q();
+  State& q = TheQueue();
   if (!q.wakeOutstanding.load() && !q.wakeOutstanding.exchange(true)) AskWaker();
 }
 
@@ -127,7 +128,7 @@ void DetachWaker(State& q, std::unique_lock<std::mutex>& AGuard) {
 
 // Appends AEntry at the newest end. False when the queue is closed: the entry was not taken.
 bool Link(Entry* AEntry) {
-  State& q = Q();
+  State& q = TheQueue();
   AEntry->next.store(nullptr, std::memory_order_relaxed);  // published by the CAS
   Entry* previous = q.tail.load();
   do {
@@ -140,7 +141,7 @@ bool Link(Entry* AEntry) {
 // Main thread, the oldest entry not the stub: takes it out of the list (no poster links to it any
 // more), or returns null when it is behind a poster's gap.
 Entry* TakeOldest() {
-  State& q = Q();
+  State& q = TheQueue();
   Entry* e = q.oldest;
   Entry* next = e->next.load();
   if (next == nullptr) {
@@ -157,13 +158,13 @@ Entry* TakeOldest() {
 // Main thread: lets the current serving run everything entered so far. The newest may be the
 // stub with entries still before it (a poster came in between as it was linked).
 void ServeThroughNewest() {
-  Q().servingThrough = Q().tail.load();
+  TheQueue().servingThrough = TheQueue().tail.load();
 }
 
 // Main thread: the next entry of the current serving, or null when it has run all of it (or the
 // rest is behind a gap, and its poster wakes the loop for it).
 Entry* TakeServing() {
-  State& q = Q();
+  State& q = TheQueue();
   if (q.servingThrough == nullptr) return nullptr;
   if (q.oldest == &q.stub) {
     // Only a serving passes the stub, so this is the one it was told to end at, if it was.
@@ -182,7 +183,7 @@ Entry* TakeServing() {
 
 // Main thread: an entry can be taken now.
 bool CanTake() {
-  const State& q = Q();
+  const State& q = TheQueue();
   const Entry* e = q.oldest;
   const Entry* next = e->next.load();
   if (e == &q.stub) return next != nullptr;
@@ -191,7 +192,7 @@ bool CanTake() {
 
 // Main thread: calls are pending, gaps included.
 bool AnyPending() {
-  const State& q = Q();
+  const State& q = TheQueue();
   return q.oldest != &q.stub || q.tail.load() != &q.stub;
 }
 
@@ -210,7 +211,7 @@ void Run(Entry* AEntry) {
 // ANewest (the tail the closing exchanged out). A poster that entered before the close may not
 // have linked yet: that is a few instructions on its side, waited out here.
 void DiscardThrough(Entry* ANewest) {
-  State& q = Q();
+  State& q = TheQueue();
   for (Entry* e = q.oldest;;) {
     const bool last = e == ANewest;
     Entry* next = nullptr;
@@ -237,7 +238,7 @@ void SyncCall::Run() {
 }
 
 void SyncCall::Complete(Outcome AOutcome, std::exception_ptr AError) {
-  State& q = Q();
+  State& q = TheQueue();
   {
     std::lock_guard guard(q.syncLock);
     error = std::move(AError);
@@ -253,12 +254,12 @@ bool TCallQueue::Push(Entry* AEntry) {
   WakeIfNoneOutstanding();
   // Whether the main thread's wait could take anything before this link is not known here: every
   // post made while it waits notifies it (only until it wakes: a flood finds it busy).
-  if (Q().mainWaiting.load()) NotifyMain();
+  if (TheQueue().mainWaiting.load()) NotifyMain();
   return true;
 }
 
 void TCallQueue::Initialize() {
-  State& q = Q();
+  State& q = TheQueue();
   Entry* expected = State::ClosedMark();
   // Shutdown left the list holding only the stub.
   if (!q.tail.compare_exchange_strong(expected, &q.stub)) {
@@ -269,7 +270,7 @@ void TCallQueue::Initialize() {
 
 void TCallQueue::Shutdown() {
   RequireMainThread("TCallQueue::Shutdown");
-  State& q = Q();
+  State& q = TheQueue();
   Entry* newest = q.tail.exchange(State::ClosedMark());
   {
     std::unique_lock guard(q.wakerLock);
@@ -280,16 +281,16 @@ void TCallQueue::Shutdown() {
 }
 
 bool TCallQueue::IsOpen() {
-  return Q().tail.load() != State::ClosedMark();
+  return TheQueue().tail.load() != State::ClosedMark();
 }
 
 bool TCallQueue::IsMainThread() {
-  return Q().mainThread.load() == std::this_thread::get_id();
+  return TheQueue().mainThread.load() == std::this_thread::get_id();
 }
 
 void TCallQueue::InstallWaker(ICallQueueWaker& AWaker) {
   RequireMainThread("TCallQueue::InstallWaker");
-  State& q = Q();
+  State& q = TheQueue();
   {
     std::unique_lock guard(q.wakerLock);
     DetachWaker(q, guard);
@@ -301,7 +302,7 @@ void TCallQueue::InstallWaker(ICallQueueWaker& AWaker) {
 }
 
 void TCallQueue::RemoveWaker(ICallQueueWaker& AWaker) {
-  State& q = Q();
+  State& q = TheQueue();
   std::unique_lock guard(q.wakerLock);
   if (q.waker == &AWaker) {
     DetachWaker(q, guard);
@@ -318,7 +319,7 @@ void TCallQueue::Send(TThreadProcedure AProc) {
   }
   SyncCall entry(std::move(AProc));
   if (!Push(&entry)) throw ECallDiscarded("synchronous call while the call queue is closed");
-  State& q = Q();
+  State& q = TheQueue();
   std::unique_lock guard(q.syncLock);
   q.syncDone.wait(guard, [&entry] { return entry.outcome != SyncCall::Outcome::Pending; });
   if (entry.outcome == SyncCall::Outcome::Discarded) {
@@ -330,7 +331,7 @@ void TCallQueue::Send(TThreadProcedure AProc) {
 bool TCallQueue::ServePending() {
   RequireMainThread("TCallQueue::ServePending");
   // Cleared before the snapshot: a post that lands after it asks for a wake-up of its own.
-  Q().wakeOutstanding.store(false);
+  TheQueue().wakeOutstanding.store(false);
   ServeThroughNewest();  // what is posted while these run waits for its own wake-up
   bool ran = false;
   while (Entry* e = TakeServing()) {
@@ -343,7 +344,7 @@ bool TCallQueue::ServePending() {
 bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
                             std::optional<std::chrono::milliseconds> ATimeout) {
   RequireMainThread("TCallQueue::ServeUntil");
-  State& q = Q();
+  State& q = TheQueue();
   using Clock = std::chrono::steady_clock;
   const bool limited = ATimeout.has_value();
   const Clock::time_point deadline = limited ? Clock::now() + *ATimeout : Clock::time_point::max();
@@ -377,7 +378,7 @@ bool TCallQueue::ServeUntil(const std::function<bool()>& ADone,
 }
 
 void TCallQueue::NotifyMain() {
-  State& q = Q();
+  State& q = TheQueue();
   {
     std::lock_guard guard(q.waitLock);  // a sleeper is either before its predicate or asleep
     q.notifications.fetch_add(1);

@@ -17,6 +17,7 @@ struct MonitorEntry {
 struct MonitorTable {
   std::mutex lock;  // guards entries and every field of every entry
   std::unordered_map<const void*, MonitorEntry> entries;
+  std::condition_variable waiting;  // a thread began to wait in Enter (WaitForWaiters)
 };
 
 MonitorTable& Table() {
@@ -36,6 +37,7 @@ void TMonitor::Enter(const void* AObject) {
     return;
   }
   ++entry.waiters;
+  table.waiting.notify_all();
   entry.released.wait(guard, [&entry] { return entry.depth == 0; });
   --entry.waiters;
   entry.owner = self;
@@ -58,4 +60,13 @@ void TMonitor::Exit(const void* AObject) {
   } else {
     table.entries.erase(it);
   }
+}
+
+bool TMonitor::WaitForWaiters(const void* AObject, int ACount, std::chrono::milliseconds ATimeout) {
+  MonitorTable& table = Table();
+  std::unique_lock guard(table.lock);
+  return table.waiting.wait_for(guard, ATimeout, [&] {
+    const auto it = table.entries.find(AObject);
+    return it != table.entries.end() && it->second.waiters >= ACount;
+  });
 }

@@ -10,6 +10,7 @@
 // Lock is the RAII form: it enters in its constructor and exits in its destructor, so the exit
 // also happens when the guarded code throws.
 
+#include <chrono>
 #include <stdexcept>
 
 class ESyncLockException : public std::logic_error {
@@ -21,6 +22,9 @@ class TMonitor {
  public:
   static void Enter(const void* AObject);
   static void Exit(const void* AObject);
+  // For tests that show what a monitor keeps out: returns true once at least ACount threads are
+  // blocked entering AObject's monitor, false if that has not happened within ATimeout.
+  static bool WaitForWaiters(const void* AObject, int ACount, std::chrono::milliseconds ATimeout);
 
   class Lock {
    public:

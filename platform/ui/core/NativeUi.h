@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MemoText.h"  // the memo's line rules below, which each backend's memo applies
 #include "String.h"
 #include "TGraphics.h"
 
@@ -63,65 +64,8 @@ enum class ScrollBars { None, Horizontal, Vertical, Both };
 // and NEL stay inside theirs, however a toolkit draws them. A memo takes each break in as its
 // own kind (Qt: a block; Win32: CR LF) and gives every break back as LF (Text, Line), the rest of
 // the text as it went in, but for U+FDD0 and U+FDD1, which Qt's text document keeps for its own
-// marks: they go in as U+FFFD (MemoInput). The log's cap counts these lines.
-
-// The length of the line break that starts at AText[AIndex]: 2 for CR LF, 1 for any other, 0
-// where none does.
-inline std::size_t LineBreakAt(std::u16string_view AText, std::size_t AIndex) {
-  switch (AText[AIndex]) {
-    case u'\r':
-      return AIndex + 1 < AText.size() && AText[AIndex + 1] == u'\n' ? 2 : 1;
-    case u'\n':
-    case u'\u2029':
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-// AText with each line break made ABreak.
-inline String WithLineBreaks(std::u16string_view AText, std::u16string_view ABreak) {
-  String out;
-  out.reserve(AText.size());
-  for (std::size_t i = 0; i < AText.size();) {
-    if (const std::size_t length = LineBreakAt(AText, i); length > 0) {
-      out += ABreak;
-      i += length;
-    } else {
-      out.push_back(AText[i++]);
-    }
-  }
-  return out;
-}
-
-// AText as a memo takes it in: each line break made ABreak, U+FDD0 and U+FDD1 made U+FFFD.
-inline String MemoInput(std::u16string_view AText, std::u16string_view ABreak) {
-  String out = WithLineBreaks(AText, ABreak);
-  for (char16_t& c : out) {
-    if (c == u'\uFDD0' || c == u'\uFDD1') c = u'\uFFFD';
-  }
-  return out;
-}
-
-// Breaking a line into wrapped pieces costs the toolkits time that grows faster than the line
-// (Qt for a run without a break opportunity, a Win32 EDIT under Wine for any line): one pasted
-// line of a megabyte would block the window for minutes. So a memo that holds a line longer than
-// this many UTF-16 units wraps it the cheap way (see each backend) until no such line is left.
-constexpr std::size_t kLongLine = 1024;
-
-// The length of the longest line of AText, its lines as a memo counts them.
-inline std::size_t LongestLine(std::u16string_view AText) {
-  std::size_t longest = 0;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    if (LineBreakAt(AText, i) > 0) {
-      run = 0;  // the LF of a CR LF starts no line of its own: it resets an empty run
-    } else if (++run > longest) {
-      longest = run;
-    }
-  }
-  return longest;
-}
+// marks: they go in as U+FFFD (MemoInput). The log's cap counts these lines. The text algorithms
+// that carry these rules out are MemoText.h's, the same for every backend.
 
 class NativeMemo : public virtual NativeControl {
  public:

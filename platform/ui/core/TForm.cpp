@@ -56,7 +56,7 @@ TControl* TForm::FindControl(const String& AName) const {
   return nullptr;
 }
 
-TControl* TForm::AddControl(TControlClass AClass, const String& AName) {
+TControl* TForm::AddControl(TFormLoaderKey /*AKey*/, TControlClass AClass, const String& AName) {
   std::unique_ptr<TControl> control;
   switch (AClass) {
     case TControlClass::Button:

@@ -15,7 +15,9 @@
 // A form has a client size but no position: where its window first shows is the window system's
 // choice (a layout's Left and Top are accepted and move nothing; see FormLoader.h).
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "NativeUi.h"
@@ -25,6 +27,14 @@
 #include "TObject.h"
 
 class TForm;
+
+// The pass for what a form opens to the layout loader alone (naming the form, adding its
+// controls): only LoadFormLayouts (FormLoader.h) can make one.
+class TFormLoaderKey {
+  TFormLoaderKey() = default;
+  friend void LoadFormLayouts(TForm& AForm, const TFormClass& AClass,
+                              const std::function<std::string_view(std::string_view)>& AResource);
+};
 
 struct TFormDeleter {
   void operator()(TForm* AForm) const;
@@ -82,9 +92,9 @@ class TForm : public TObject {
 
   ui::NativeForm& Native() const { return *FNative; }
 
-  // Used by the layout loader.
-  void SetName(String AValue) { FName = std::move(AValue); }
-  TControl* AddControl(TControlClass AClass, const String& AName);
+  // The layout loader's alone (TFormLoaderKey).
+  void SetName(TFormLoaderKey /*AKey*/, String AValue) { FName = std::move(AValue); }
+  TControl* AddControl(TFormLoaderKey AKey, TControlClass AClass, const String& AName);
   // Hides and runs OnDestroy: the part of destruction that needs the derived form alive.
   void BeforeDestruction();
 

@@ -288,13 +288,106 @@ std::string_view KindName(TLayoutValue::TKind AKind) {
   return "a value";
 }
 
-TLayout ParseLayout(std::string_view AResource, std::string_view AText) {
-  TLayout layout;
-  layout.Resource = std::string(AResource);
-  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
+namespace {
 
-  bool haveForm = false;
-  TLayoutObject* current = nullptr;
+// A layout's tree, built line by line.
+class TLayoutBuilder {
+ public:
+  explicit TLayoutBuilder(std::string_view AResource) { FLayout.Resource = std::string(AResource); }
+
+  void ReadLine(int ALineNo, std::string_view AText) {
+    TLineReader reader(FLayout.Resource, ALineNo, AText);
+    reader.SkipSpace();
+    if (reader.AtEnd()) return;
+    std::string word;
+    if (!reader.TryName(word)) {
+      reader.Fail("expected a property or a header, not " + Quote(reader.Rest()));
+    }
+    if (word == "form") {
+      ReadFormHeader(reader, ALineNo);
+    } else if (word == "control") {
+      ReadControlHeader(reader, ALineNo);
+    } else {
+      ReadProperty(reader, std::move(word), ALineNo);
+    }
+  }
+
+  TLayout Finish(int ALastLine) {
+    if (FCurrent == nullptr) {
+      throw ELayoutError(FLayout.Resource, ALastLine,
+                         "the layout ends without the form header 'form <Name>: <Class>'");
+    }
+    return std::move(FLayout);
+  }
+
+ private:
+  void ReadFormHeader(TLineReader& AReader, int ALineNo) {
+    if (FCurrent != nullptr) {
+      AReader.Fail("a second form header (the form is declared on line " +
+                   std::to_string(FLayout.Form.Line) + ")");
+    }
+    ReadHeaderNames(AReader, "form", FLayout.Form);
+    FLayout.Form.Line = ALineNo;
+    AReader.SkipSpace();
+    std::string keyword;
+    if (AReader.TryName(keyword)) {
+      if (keyword != "extends") {
+        AReader.Fail("expected 'extends' or the end of the header, not " + Quote(keyword));
+      }
+      FLayout.Extends = AReader.Name("the parent class after 'extends'");
+    }
+    AReader.ExpectEnd("after the form header");
+    FCurrent = &FLayout.Form;
+  }
+
+  void ReadControlHeader(TLineReader& AReader, int ALineNo) {
+    if (FCurrent == nullptr) AReader.Fail("expected the form header 'form <Name>: <Class>' first");
+    TLayoutObject control;
+    ReadHeaderNames(AReader, "control", control);
+    control.Line = ALineNo;
+    AReader.ExpectEnd("after the control header");
+    for (const TLayoutObject& other : FLayout.Controls) {
+      if (other.Name == control.Name) {
+        AReader.Fail("control " + Quote(control.Name) + " is declared twice (first on line " +
+                     std::to_string(other.Line) + ")");
+      }
+    }
+    FLayout.Controls.push_back(std::move(control));
+    FCurrent = &FLayout.Controls.back();
+  }
+
+  // APath: the property name's first part, already read.
+  void ReadProperty(TLineReader& AReader, std::string APath, int ALineNo) {
+    while (AReader.Peek() == '.') {
+      AReader.Skip();
+      std::string part;
+      if (!AReader.TryName(part)) AReader.Fail("expected a name after " + Quote(APath + "."));
+      APath += "." + part;
+    }
+    if (FCurrent == nullptr) AReader.Fail("property " + Quote(APath) + " before the form header");
+    AReader.Expect('=', "after " + Quote(APath));
+    TLayoutProperty property{APath, AReader.Value(), ALineNo};
+    AReader.ExpectEnd("after the value");
+    for (const TLayoutProperty& other : FCurrent->Properties) {
+      if (other.Name == APath) {
+        AReader.Fail("property " + Quote(APath) + " of " + Quote(FCurrent->Name) +
+                     " is set twice (first on line " + std::to_string(other.Line) + ")");
+      }
+    }
+    FCurrent->Properties.push_back(std::move(property));
+  }
+
+  TLayout FLayout;
+  // The object the next property belongs to: the form, then the latest control (set again as each
+  // is added, which may move the others); none before the form header.
+  TLayoutObject* FCurrent = nullptr;
+};
+
+}  // namespace
+
+TLayout ParseLayout(std::string_view AResource, std::string_view AText) {
+  if (AText.substr(0, 3) == "\xEF\xBB\xBF") AText.remove_prefix(3);
+  TLayoutBuilder builder(AResource);
   int lineNo = 0;
   std::size_t start = 0;
   while (start <= AText.size()) {
@@ -308,73 +401,7 @@ TLayout ParseLayout(std::string_view AResource, std::string_view AText) {
       --lineNo;  // nothing after the final line break
       break;
     }
-
-    TLineReader reader(layout.Resource, lineNo, text);
-    reader.SkipSpace();
-    if (reader.AtEnd()) continue;
-    std::string word;
-    if (!reader.TryName(word)) {
-      reader.Fail("expected a property or a header, not " + Quote(reader.Rest()));
-    }
-
-    if (word == "form") {
-      if (haveForm) {
-        reader.Fail("a second form header (the form is declared on line " +
-                    std::to_string(layout.Form.Line) + ")");
-      }
-      ReadHeaderNames(reader, "form", layout.Form);
-      layout.Form.Line = lineNo;
-      reader.SkipSpace();
-      std::string keyword;
-      if (reader.TryName(keyword)) {
-        if (keyword != "extends") {
-          reader.Fail("expected 'extends' or the end of the header, not " + Quote(keyword));
-        }
-        layout.Extends = reader.Name("the parent class after 'extends'");
-      }
-      reader.ExpectEnd("after the form header");
-      haveForm = true;
-      current = &layout.Form;
-    } else if (word == "control") {
-      if (!haveForm) reader.Fail("expected the form header 'form <Name>: <Class>' first");
-      TLayoutObject control;
-      ReadHeaderNames(reader, "control", control);
-      control.Line = lineNo;
-      reader.ExpectEnd("after the control header");
-      for (const TLayoutObject& other : layout.Controls) {
-        if (other.Name == control.Name) {
-          reader.Fail("control " + Quote(control.Name) + " is declared twice (first on line " +
-                      std::to_string(other.Line) + ")");
-        }
-      }
-      layout.Controls.push_back(std::move(control));
-      current = &layout.Controls.back();
-    } else {
-      std::string path = word;
-      while (reader.Peek() == '.') {
-        reader.Skip();
-        std::string part;
-        if (!reader.TryName(part)) {
-          reader.Fail("expected a name after " + Quote(path + "."));
-        }
-        path += "." + part;
-      }
-      if (!haveForm) reader.Fail("property " + Quote(path) + " before the form header");
-      reader.Expect('=', "after " + Quote(path));
-      TLayoutProperty property{path, reader.Value(), lineNo};
-      reader.ExpectEnd("after the value");
-      for (const TLayoutProperty& other : current->Properties) {
-        if (other.Name == path) {
-          reader.Fail("property " + Quote(path) + " of " + Quote(current->Name) +
-                      " is set twice (first on line " + std::to_string(other.Line) + ")");
-        }
-      }
-      current->Properties.push_back(std::move(property));
-    }
+    builder.ReadLine(lineNo, text);
   }
-  if (!haveForm) {
-    throw ELayoutError(layout.Resource, lineNo,
-                       "the layout ends without the form header 'form <Name>: <Class>'");
-  }
-  return layout;
+  return builder.Finish(lineNo);
 }

@@ -17,29 +17,29 @@ QtControl::~QtControl() {
 }
 
 void QtControl::SetBounds(const ui::Bounds& ABounds) {
-  if (FWidget) FWidget->setGeometry(ABounds.left, ABounds.top, ABounds.width, ABounds.height);
+  widget()->setGeometry(ABounds.left, ABounds.top, ABounds.width, ABounds.height);
 }
 
 void QtControl::SetEnabled(bool AEnabled) {
-  if (FWidget) FWidget->setEnabled(AEnabled);
+  widget()->setEnabled(AEnabled);
 }
 
 // The control's own setting, whatever its window's.
 bool QtControl::Enabled() const {
-  return FWidget && FWidget->isEnabledTo(FWidget->window());
+  return widget()->isEnabledTo(widget()->window());
 }
 
 bool QtControl::Focused() const {
-  return FWidget && FWidget->hasFocus();
+  return widget()->hasFocus();
 }
 
 // Empty gives the widget's own name back: a button's text.
 void QtControl::SetAccessibleName(const String& AName) {
-  if (FWidget) FWidget->setAccessibleName(ToQString(AName));
+  widget()->setAccessibleName(ToQString(AName));
 }
 
 String QtControl::AccessibleName() const {
-  return FWidget ? FromQString(FWidget->accessibleName()) : String();
+  return FromQString(widget()->accessibleName());
 }
 
 }  // namespace ui::qt

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Check.h"
 #include "NativeUi.h"
 
 namespace ui::qt {
@@ -14,8 +15,12 @@ class QtControl : public virtual ui::NativeControl {
   QtControl(const QtControl&) = delete;
   QtControl& operator=(const QtControl&) = delete;
 
-  // Null only if the window was destroyed first, which the form never does.
-  QWidget* widget() const { return FWidget.data(); }
+  // Never null: the form destroys its controls before its window, which would take the widget
+  // with it (checked).
+  QWidget* widget() const {
+    TC_CHECK(!FWidget.isNull());
+    return FWidget.data();
+  }
 
   void SetBounds(const ui::Bounds& ABounds) override;
   void SetEnabled(bool AEnabled) override;

@@ -18,13 +18,4 @@ void InstallExceptionReporter() noexcept {
   rtl::SetExceptionReporter(&ReportToQt);
 }
 
-void CallFromEventLoop(const char* AWhat, const std::function<void()>& AProc) noexcept {
-  if (!AProc) return;
-  try {
-    AProc();
-  } catch (...) {
-    rtl::ReportException(AWhat);
-  }
-}
-
 }  // namespace ui::qt

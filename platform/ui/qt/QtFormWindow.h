@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "Check.h"
+
 namespace ui::qt {
 
 // The form's top-level widget; its size is the form's client area. The window's close button
@@ -14,7 +16,11 @@ class QtFormWindow : public QWidget {
  public:
   QtFormWindow();
 
-  void SetOnCloseRequest(std::function<void()> AOnClose) { FOnCloseRequest = std::move(AOnClose); }
+  // Set once (checked).
+  void SetOnCloseRequest(std::function<void()> AOnClose) {
+    TC_CHECK(!FOnCloseRequest);
+    FOnCloseRequest = std::move(AOnClose);
+  }
 
   // The window's icon as encoded images (PNG), any sizes. They are decoded once the window has
   // first been drawn, so that its first frame never waits for them (on X11 every size goes into

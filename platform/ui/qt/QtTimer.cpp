@@ -11,12 +11,8 @@ namespace ui::qt {
 QtTimer::QtTimer(std::function<void()> AOnTick) : FOnTick(std::move(AOnTick)) {
   // A coarse timer may fire up to 5 % early; callers take the interval as the least gap.
   FTimer.setTimerType(Qt::PreciseTimer);
-  // A copy of the callback: it may destroy this timer, and with it FOnTick (Qt itself lets a
-  // timer go from inside its own timeout).
-  QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
-    const std::function<void()> onTick = FOnTick;
-    CallFromEventLoop("a timer's tick", onTick);
-  });
+  // Qt itself lets a timer go from inside its own timeout; CallTimerTick runs a copy of FOnTick.
+  QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { CallTimerTick(FOnTick); });
 }
 
 QtTimer::~QtTimer() = default;

@@ -196,7 +196,7 @@ LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, 
   if (self != nullptr) {
     switch (AMessage) {
       case kServeMessage:
-        CallGuarded(L"a queued call", [] { TCallQueue::ServePending(); });
+        CallFromEventLoop("a queued call", [] { TCallQueue::ServePending(); });
         return 0;
       case WM_TIMER: {
         const auto id = static_cast<UINT_PTR>(AWParam);
@@ -205,13 +205,13 @@ LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, 
                          [id](const Win32Timer* ATimer) { return ATimer->Id() == id; });
         if (running != self->FTimers.end()) {
           const Win32Timer* timer = *running;
-          CallGuarded(L"a timer's tick", [timer] { timer->Tick(); });
+          timer->Tick();  // guarded
         }
         return 0;
       }
       case kResumeMessage:
         self->FResumePosted = false;
-        CallGuarded(L"redrawing the log", [self] { self->ResumeRedraws(); });
+        CallFromEventLoop("redrawing the log", [self] { self->ResumeRedraws(); });
         return 0;
       default:
         break;

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <stdexcept>
 
+#include "Check.h"
 #include "Win32Application.h"
 #include "Win32Button.h"
 #include "Win32Control.h"
@@ -46,6 +47,9 @@ Win32Form::Win32Form(Win32Application& AApplication) : FApplication(AApplication
 }
 
 Win32Form::~Win32Form() {
+  // Its controls went first, each taking itself off FControls, which would otherwise point at
+  // freed controls.
+  TC_CHECK(FControls.empty());
   FApplication.RemoveForm(this);
   if (FHandle != nullptr) DestroyWindow(FHandle);
   if (FFontHandle != nullptr) DeleteObject(FFontHandle);
@@ -128,6 +132,7 @@ bool Win32Form::Visible() const {
 }
 
 void Win32Form::SetOnCloseRequest(std::function<void()> AOnClose) {
+  TC_CHECK(!FOnCloseRequest);  // set once
   FOnCloseRequest = std::move(AOnClose);
 }
 
@@ -248,15 +253,15 @@ LRESULT Win32Form::HandleMessage(UINT AMessage, WPARAM AWParam, LPARAM ALParam) 
   switch (AMessage) {
     case WM_CLOSE:
       // Only a request: the form decides, and its owner hides and destroys the window.
-      if (FOnCloseRequest) CallGuarded(L"a close request", FOnCloseRequest);
+      if (FOnCloseRequest) CallFromEventLoop("a close request", FOnCloseRequest);
       return 0;
 
     case WM_COMMAND:
       if (ALParam != 0) {
         if (Win32Control* control = ControlOf(reinterpret_cast<HWND>(ALParam))) {
           const WORD code = HIWORD(AWParam);
-          CallGuarded(L"a control's notification",
-                      [control, code] { control->HandleCommand(code); });
+          CallFromEventLoop("a control's notification",
+                            [control, code] { control->HandleCommand(code); });
         }
       }
       return 0;

@@ -46,9 +46,10 @@ class Win32Form final : public ui::NativeForm {
   bool Visible() const override;
   void SetOnCloseRequest(std::function<void()> AOnClose) override;
 
-  // Used by the controls.
+  // Used by the controls: each is on the list from its construction to its destruction.
   void AddControl(Win32Control* AControl);
   void RemoveControl(Win32Control* AControl);
+  const std::vector<Win32Control*>& Controls() const { return FControls; }
   int NextControlId() { return FNextControlId++; }
 
  private:

@@ -125,7 +125,7 @@ int LinesIn(std::u16string_view AText, bool AOpen) {
 Win32Memo::Win32Memo(Win32Form& AForm)
     : Win32Control(AForm, L"EDIT", kMemoStyle, WS_EX_CLIENTEDGE),
       FPasteTimer(AForm.Application(),
-                  [this] { CallGuarded(L"a paste into the log", [this] { PasteSome(); }); }) {
+                  [this] { CallFromEventLoop("a paste into the log", [this] { PasteSome(); }); }) {
   PrepareWindow(Handle());
 }
 
@@ -147,7 +147,7 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
   };
   if (AWindow != Handle()) return passOn();  // the window being replaced
   if (FPaste && TouchesText(AMessage, AWParam)) {
-    CallGuarded(L"a paste into the log", [this] { FinishPaste(); });
+    CallFromEventLoop("a paste into the log", [this] { FinishPaste(); });
     // A paste that waited for the window without word wrap made it again.
     if (AWindow != Handle()) return SendMessageW(Handle(), AMessage, AWParam, ALParam);
   }
@@ -170,11 +170,11 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
   switch (AMessage) {
     case kCheckLongLines:
       FCheckPosted = false;
-      CallGuarded(L"the log's long lines", [this] { CheckLongLines(); });
+      CallFromEventLoop("the log's long lines", [this] { CheckLongLines(); });
       return 0;
     case kPasteStart:
       if (FPasteStartPosted) {
-        CallGuarded(L"a paste into the log", [this] {
+        CallFromEventLoop("a paste into the log", [this] {
           PrepareForPaste();
           PasteSome();
         });
@@ -194,7 +194,7 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
       break;
     case WM_PASTE:
       if (!writable) break;  // the control ignores it
-      CallGuarded(L"a paste into the log", [this] { BeginPaste(); });
+      CallFromEventLoop("a paste into the log", [this] { BeginPaste(); });
       return 0;
     case EM_REPLACESEL:
       FStale = true;

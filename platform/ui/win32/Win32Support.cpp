@@ -119,14 +119,4 @@ void InstallExceptionReporter() noexcept {
   rtl::SetExceptionReporter(&ReportToDebugger);
 }
 
-void ReportCurrentException(const wchar_t* AWhere) noexcept {
-  std::string where;
-  try {
-    where = ToUtf8(FromWide(AWhere, std::wcslen(AWhere)));
-  } catch (...) {
-    where = "a callback";  // no memory for the name; the report itself still goes out
-  }
-  rtl::ReportException(where.c_str());
-}
-
 }  // namespace ui::win32

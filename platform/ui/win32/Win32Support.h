@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "EventLoopCall.h"
 #include "String.h"
 #include "TGraphics.h"
 
@@ -48,18 +49,8 @@ COLORREF ToColorRef(TColor AColor);
 // Makes the runtime's exception reports (rtl::ReportException) go to the debugger's output: a GUI
 // program's stderr may go nowhere. Called when the backend comes up.
 void InstallExceptionReporter() noexcept;
-// Reports the exception being handled (call it inside a catch) through rtl::ReportException.
-void ReportCurrentException(const wchar_t* AWhere) noexcept;
-
-// Runs one of our callbacks from inside a window procedure or the message loop, which an
-// exception must never unwind: what it throws is reported instead.
-template <class F>
-void CallGuarded(const wchar_t* AWhere, F&& AProc) noexcept {
-  try {
-    AProc();
-  } catch (...) {
-    ReportCurrentException(AWhere);
-  }
-}
+// Our callbacks run from inside a window procedure or the message loop through
+// ui::CallFromEventLoop (EventLoopCall.h).
+using ui::CallFromEventLoop;
 
 }  // namespace ui::win32

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "EventLoopCall.h"
 #include "Win32Application.h"
 
 namespace ui::win32 {
@@ -22,9 +23,7 @@ void Win32Timer::Stop() {
 }
 
 void Win32Timer::Tick() const {
-  // A copy: the callback may destroy this timer, and with it FOnTick.
-  const std::function<void()> onTick = FOnTick;
-  if (onTick) onTick();
+  CallTimerTick(FOnTick);
 }
 
 }  // namespace ui::win32

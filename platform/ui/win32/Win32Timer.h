@@ -23,8 +23,8 @@ class Win32Timer final : public ui::NativeTimer {
   void Stop() override;
 
   UINT_PTR Id() const { return FId; }
-  // The application's window procedure, at each WM_TIMER of this timer. The callback may destroy
-  // the timer.
+  // The application's window procedure, at each WM_TIMER of this timer: runs the callback,
+  // guarded, which may destroy the timer (CallTimerTick).
   void Tick() const;
 
  private:

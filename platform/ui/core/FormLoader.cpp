@@ -19,7 +19,7 @@
 namespace {
 
 // What a property's value must be written as.
-enum class TKind {
+enum class TPropertyType {
   Integer,
   String,
   Identifier,     // one of the row's names
@@ -36,7 +36,7 @@ struct TName {
 // A value converted for its property's setter.
 struct TArg {
   int Integer = 0;            // Integer
-  std::uint32_t Word = 0;     // Identifier, IdentifierSet
+  std::uint32_t Named = 0;    // Identifier: the name's value; IdentifierSet: theirs or'ed
   String Text;                // String
   std::vector<String> Lines;  // StringList
   TNotifyEvent Handler;       // Handler
@@ -90,7 +90,7 @@ constexpr std::string_view kAnyControl = "TControl";  // every control class
 struct TPropertyRow {
   std::string_view Class;
   std::string_view Property;
-  TKind Kind;
+  TPropertyType Type;
   std::span<const TName> Names;  // for Identifier and IdentifierSet
   TCheck Check;                  // nullptr: every value of the kind will do
   TApply Apply;                  // nullptr: accepted, changes nothing
@@ -120,7 +120,7 @@ const char* Only96(const TArg& A) {
   return A.Integer != 96 ? "must be 96: positions and sizes are pixels at 96 dpi" : nullptr;
 }
 const char* OnlyFalse(const TArg& A) {
-  return A.Word != 0 ? "must be false: OnCreate runs once the whole form is loaded" : nullptr;
+  return A.Named != 0 ? "must be false: OnCreate runs once the whole form is loaded" : nullptr;
 }
 
 template <class F>
@@ -139,13 +139,13 @@ void FormCaption(const TTarget& T, const TArg& A) {
   T.Form.SetCaption(A.Text);
 }
 void FormColor(const TTarget& T, const TArg& A) {
-  T.Form.SetColor(A.Word);
+  T.Form.SetColor(A.Named);
 }
 void FontCharset(const TTarget& T, const TArg& A) {
-  ChangeFont(T, [&](TFont& F) { F.Charset = static_cast<int>(A.Word); });
+  ChangeFont(T, [&](TFont& F) { F.Charset = static_cast<int>(A.Named); });
 }
 void FontColor(const TTarget& T, const TArg& A) {
-  ChangeFont(T, [&](TFont& F) { F.Color = A.Word; });
+  ChangeFont(T, [&](TFont& F) { F.Color = A.Named; });
 }
 void FontHeight(const TTarget& T, const TArg& A) {
   ChangeFont(T, [&](TFont& F) { F.Height = A.Integer; });
@@ -154,7 +154,7 @@ void FontName(const TTarget& T, const TArg& A) {
   ChangeFont(T, [&](TFont& F) { F.Name = A.Text; });
 }
 void FontStyle(const TTarget& T, const TArg& A) {
-  ChangeFont(T, [&](TFont& F) { F.Style = A.Word; });
+  ChangeFont(T, [&](TFont& F) { F.Style = A.Named; });
 }
 void FormOnCreate(const TTarget& T, const TArg& A) {
   T.Form.SetOnCreate(A.Handler);
@@ -195,51 +195,51 @@ void MemoLines(const TTarget& T, const TArg& A) {
   for (const String& line : A.Lines) lines.Add(line);
 }
 void MemoScrollBars(const TTarget& T, const TArg& A) {
-  T.As<TMemo>().SetScrollBars(static_cast<ui::ScrollBars>(A.Word));
+  T.As<TMemo>().SetScrollBars(static_cast<ui::ScrollBars>(A.Named));
 }
 void MemoWordWrap(const TTarget& T, const TArg& A) {
-  T.As<TMemo>().SetWordWrap(A.Word != 0);
+  T.As<TMemo>().SetWordWrap(A.Named != 0);
 }
 void MemoReadOnly(const TTarget& T, const TArg& A) {
-  T.As<TMemo>().SetReadOnly(A.Word != 0);
+  T.As<TMemo>().SetReadOnly(A.Named != 0);
 }
 
 // clang-format off
 const TPropertyRow kProperties[] = {
     // The form. Left and Top stay in the layout: the window system places a new window.
-    {kForm, "Left",           TKind::Integer,       {},          nullptr,     nullptr},
-    {kForm, "Top",            TKind::Integer,       {},          nullptr,     nullptr},
-    {kForm, "ClientWidth",    TKind::Integer,       {},          NotNegative, FormClientWidth},
-    {kForm, "ClientHeight",   TKind::Integer,       {},          NotNegative, FormClientHeight},
-    {kForm, "Caption",        TKind::String,        {},          nullptr,     FormCaption},
-    {kForm, "Color",          TKind::Identifier,    kColors,     nullptr,     FormColor},
-    {kForm, "Font.Charset",   TKind::Identifier,    kCharsets,   nullptr,     FontCharset},
-    {kForm, "Font.Color",     TKind::Identifier,    kColors,     nullptr,     FontColor},
-    {kForm, "Font.Height",    TKind::Integer,       {},          nullptr,     FontHeight},
-    {kForm, "Font.Name",      TKind::String,        {},          nullptr,     FontName},
-    {kForm, "Font.Style",     TKind::IdentifierSet, kFontStyles, nullptr,     FontStyle},
-    {kForm, "OldCreateOrder", TKind::Identifier,    kBooleans,   OnlyFalse,   nullptr},
-    {kForm, "PixelsPerInch",  TKind::Integer,       {},          Only96,      nullptr},
-    {kForm, "TextHeight",     TKind::Integer,       {},          nullptr,     nullptr},
+    {kForm, "Left",           TPropertyType::Integer,       {},          nullptr,     nullptr},
+    {kForm, "Top",            TPropertyType::Integer,       {},          nullptr,     nullptr},
+    {kForm, "ClientWidth",    TPropertyType::Integer,       {},          NotNegative, FormClientWidth},
+    {kForm, "ClientHeight",   TPropertyType::Integer,       {},          NotNegative, FormClientHeight},
+    {kForm, "Caption",        TPropertyType::String,        {},          nullptr,     FormCaption},
+    {kForm, "Color",          TPropertyType::Identifier,    kColors,     nullptr,     FormColor},
+    {kForm, "Font.Charset",   TPropertyType::Identifier,    kCharsets,   nullptr,     FontCharset},
+    {kForm, "Font.Color",     TPropertyType::Identifier,    kColors,     nullptr,     FontColor},
+    {kForm, "Font.Height",    TPropertyType::Integer,       {},          nullptr,     FontHeight},
+    {kForm, "Font.Name",      TPropertyType::String,        {},          nullptr,     FontName},
+    {kForm, "Font.Style",     TPropertyType::IdentifierSet, kFontStyles, nullptr,     FontStyle},
+    {kForm, "OldCreateOrder", TPropertyType::Identifier,    kBooleans,   OnlyFalse,   nullptr},
+    {kForm, "PixelsPerInch",  TPropertyType::Integer,       {},          Only96,      nullptr},
+    {kForm, "TextHeight",     TPropertyType::Integer,       {},          nullptr,     nullptr},
     // The outer size when the layout was written; the client size rules.
-    {kForm, "ExplicitWidth",  TKind::Integer,       {},          nullptr,     nullptr},
-    {kForm, "ExplicitHeight", TKind::Integer,       {},          nullptr,     nullptr},
-    {kForm, "OnCreate",       TKind::Handler,       {},          nullptr,     FormOnCreate},
-    {kForm, "OnDestroy",      TKind::Handler,       {},          nullptr,     FormOnDestroy},
+    {kForm, "ExplicitWidth",  TPropertyType::Integer,       {},          nullptr,     nullptr},
+    {kForm, "ExplicitHeight", TPropertyType::Integer,       {},          nullptr,     nullptr},
+    {kForm, "OnCreate",       TPropertyType::Handler,       {},          nullptr,     FormOnCreate},
+    {kForm, "OnDestroy",      TPropertyType::Handler,       {},          nullptr,     FormOnDestroy},
 
-    {kAnyControl, "Left",     TKind::Integer,       {},          nullptr,     ControlLeft},
-    {kAnyControl, "Top",      TKind::Integer,       {},          nullptr,     ControlTop},
-    {kAnyControl, "Width",    TKind::Integer,       {},          NotNegative, ControlWidth},
-    {kAnyControl, "Height",   TKind::Integer,       {},          NotNegative, ControlHeight},
-    {kAnyControl, "TabOrder", TKind::Integer,       {},          NotNegative, ControlTabOrder},
+    {kAnyControl, "Left",     TPropertyType::Integer,       {},          nullptr,     ControlLeft},
+    {kAnyControl, "Top",      TPropertyType::Integer,       {},          nullptr,     ControlTop},
+    {kAnyControl, "Width",    TPropertyType::Integer,       {},          NotNegative, ControlWidth},
+    {kAnyControl, "Height",   TPropertyType::Integer,       {},          NotNegative, ControlHeight},
+    {kAnyControl, "TabOrder", TPropertyType::Integer,       {},          NotNegative, ControlTabOrder},
 
-    {"TButton", "Caption",    TKind::String,        {},          nullptr,     ButtonCaption},
-    {"TButton", "OnClick",    TKind::Handler,       {},          nullptr,     ButtonOnClick},
-    {"TEdit",   "Text",       TKind::String,        {},          nullptr,     EditText},
-    {"TMemo",   "Lines",      TKind::StringList,    {},          nullptr,     MemoLines},
-    {"TMemo",   "ScrollBars", TKind::Identifier,    kScrollBars, nullptr,     MemoScrollBars},
-    {"TMemo",   "WordWrap",   TKind::Identifier,    kBooleans,   nullptr,     MemoWordWrap},
-    {"TMemo",   "ReadOnly",   TKind::Identifier,    kBooleans,   nullptr,     MemoReadOnly},
+    {"TButton", "Caption",    TPropertyType::String,        {},          nullptr,     ButtonCaption},
+    {"TButton", "OnClick",    TPropertyType::Handler,       {},          nullptr,     ButtonOnClick},
+    {"TEdit",   "Text",       TPropertyType::String,        {},          nullptr,     EditText},
+    {"TMemo",   "Lines",      TPropertyType::StringList,    {},          nullptr,     MemoLines},
+    {"TMemo",   "ScrollBars", TPropertyType::Identifier,    kScrollBars, nullptr,     MemoScrollBars},
+    {"TMemo",   "WordWrap",   TPropertyType::Identifier,    kBooleans,   nullptr,     MemoWordWrap},
+    {"TMemo",   "ReadOnly",   TPropertyType::Identifier,    kBooleans,   nullptr,     MemoReadOnly},
 };
 // clang-format on
 
@@ -274,6 +274,56 @@ std::string NameList(std::span<const TName> ANames) {
 }
 
 // A control as the layouts of the whole chain declare it.
+using TValueKind = TLayoutValue::TKind;
+
+// One property's value checked against its row, each refusal naming the resource, the line and
+// the property (What).
+struct TValueReader {
+  const std::string& Resource;
+  const TPropertyRow& Row;
+  const TLayoutProperty& Property;
+  const std::string& What;
+
+  [[noreturn]] void Fail(int ALine, std::string AMessage) const {
+    throw ELayoutError(Resource, ALine, std::move(AMessage));
+  }
+
+  void Expect(TValueKind AKind, std::string_view AExpected) const {
+    if (Property.Value.Kind != AKind) {
+      Fail(Property.Line, What + " expects " + std::string(AExpected) + ", not " +
+                              std::string(KindName(Property.Value.Kind)));
+    }
+  }
+  void ExpectItems(TValueKind AKind, std::string_view AExpected) const {
+    Expect(TValueKind::List, AExpected);
+    for (const TLayoutValue& item : Property.Value.Items) {
+      if (item.Kind != AKind) {
+        Fail(Property.Line, What + " expects " + std::string(AExpected) + ", but holds " +
+                                std::string(KindName(item.Kind)));
+      }
+    }
+  }
+  std::uint32_t LookUp(const std::string& AName) const {
+    for (const TName& name : Row.Names) {
+      if (name.Name == AName) return name.Value;
+    }
+    Fail(Property.Line, "unknown value " + Quote(AName) + " for " + What + " (one of " +
+                            NameList(Row.Names) + ")");
+  }
+  // A list of distinct names of the row's, their values or'ed together.
+  std::uint32_t NameSet() const {
+    ExpectItems(TValueKind::Identifier, "a list of any of " + NameList(Row.Names));
+    std::uint32_t set = 0;
+    for (const TLayoutValue& item : Property.Value.Items) {
+      const std::uint32_t bit = LookUp(item.Identifier);
+      if ((set & bit) != 0)
+        Fail(Property.Line, What + " names " + Quote(item.Identifier) + " twice");
+      set |= bit;
+    }
+    return set;
+  }
+};
+
 struct TPlannedControl {
   std::string Name;
   TControlClass Class;
@@ -282,14 +332,14 @@ struct TPlannedControl {
 
 // One property, checked and converted, waiting to be applied.
 struct TStep {
-  int Control;  // index into the planned controls; -1 for the form
+  std::optional<std::size_t> Control;  // index into the planned controls; none: the form's own
   const TPropertyRow* Row;
   TArg Arg;
 };
 
 class TPlanner {
  public:
-  explicit TPlanner(TForm& AForm) : FForm(AForm) {}
+  TPlanner(TForm& AForm, TFormLoaderKey AKey) : FForm(AForm), FKey(AKey) {}
 
   // Takes what it needs from ALayout, which need not outlive the call.
   void AddLayout(const TLayout& ALayout, const TFormClass& AClass) {
@@ -298,22 +348,21 @@ class TPlanner {
     CheckHeader(ALayout);
     FFormName = ALayout.Form.Name;
     for (const TLayoutProperty& property : ALayout.Form.Properties) {
-      AddStep(-1, kForm, AClass.ClassName(), property);
+      AddStep(std::nullopt, kForm, AClass.ClassName(), property);
     }
     for (const TLayoutObject& control : ALayout.Controls) AddControl(control);
   }
 
   void Apply(const TFormClass& AClass) {
-    FForm.SetName(FromUtf8(FFormName));
+    FForm.SetName(FKey, FromUtf8(FFormName));
     std::vector<TControl*> controls;
     for (const TPlannedControl& planned : FControls) {
-      controls.push_back(FForm.AddControl(planned.Class, FromUtf8(planned.Name)));
+      controls.push_back(FForm.AddControl(FKey, planned.Class, FromUtf8(planned.Name)));
     }
     TPending pending;
     for (const TStep& step : FSteps) {
       if (step.Row->Apply == nullptr) continue;
-      step.Row->Apply({FForm, step.Control < 0 ? nullptr : controls[step.Control], pending},
-                      step.Arg);
+      step.Row->Apply({FForm, step.Control ? controls[*step.Control] : nullptr, pending}, step.Arg);
     }
     pending.Apply(FForm);
     // Once, after every layout: a re-opened control is still one field.
@@ -365,11 +414,9 @@ class TPlanner {
            "control " + Quote(AControl.Name) + " is published by " + FClass->ClassName() + " as " +
                std::string(ControlClassName(published->Class)) + ", not " + AControl.ClassName);
     }
-    int index = 0;
-    while (index < static_cast<int>(FControls.size()) && FControls[index].Name != AControl.Name) {
-      ++index;
-    }
-    if (index == static_cast<int>(FControls.size())) {
+    std::size_t index = 0;
+    while (index < FControls.size() && FControls[index].Name != AControl.Name) ++index;
+    if (index == FControls.size()) {
       FControls.push_back({AControl.Name, *cls, FResource + ":" + std::to_string(AControl.Line)});
     } else if (FControls[index].Class != *cls) {
       Fail(AControl.Line, "control " + Quote(AControl.Name) + " is a " +
@@ -382,8 +429,8 @@ class TPlanner {
   }
 
   // ARowClass: the class the property table is searched for; AShownClass: the class messages name.
-  void AddStep(int AControl, std::string_view ARowClass, const std::string& AShownClass,
-               const TLayoutProperty& AProperty) {
+  void AddStep(std::optional<std::size_t> AControl, std::string_view ARowClass,
+               const std::string& AShownClass, const TLayoutProperty& AProperty) {
     const TPropertyRow* row = FindRow(ARowClass, AProperty.Name);
     if (row == nullptr) {
       Fail(AProperty.Line, "unknown property " + Quote(AProperty.Name) + " of " + AShownClass);
@@ -398,75 +445,50 @@ class TPlanner {
 
   TArg Convert(const TPropertyRow& ARow, const TLayoutProperty& AProperty,
                const std::string& AWhat) const {
-    using K = TLayoutValue::TKind;
-    const TLayoutValue& value = AProperty.Value;
-    const int line = AProperty.Line;
-    auto expect = [&](K AKind, std::string_view AExpected) {
-      if (value.Kind != AKind) {
-        Fail(line, AWhat + " expects " + std::string(AExpected) + ", not " +
-                       std::string(KindName(value.Kind)));
-      }
-    };
-    auto expectItems = [&](K AKind, std::string_view AExpected) {
-      expect(K::List, AExpected);
-      for (const TLayoutValue& item : value.Items) {
-        if (item.Kind != AKind) {
-          Fail(line, AWhat + " expects " + std::string(AExpected) + ", but holds " +
-                         std::string(KindName(item.Kind)));
-        }
-      }
-    };
-    auto lookUp = [&](const std::string& AName) {
-      for (const TName& name : ARow.Names) {
-        if (name.Name == AName) return name.Value;
-      }
-      Fail(line, "unknown value " + Quote(AName) + " for " + AWhat + " (one of " +
-                     NameList(ARow.Names) + ")");
-    };
-
+    const TValueReader value{FResource, ARow, AProperty, AWhat};
     TArg arg;
-    switch (ARow.Kind) {
-      case TKind::Integer:
-        expect(K::Integer, "an integer");
-        arg.Integer = value.Integer;
+    switch (ARow.Type) {
+      case TPropertyType::Integer:
+        value.Expect(TValueKind::Integer, "an integer");
+        arg.Integer = AProperty.Value.Integer;
         break;
-      case TKind::String:
-        expect(K::String, "a string");
-        arg.Text = value.Text;
+      case TPropertyType::String:
+        value.Expect(TValueKind::String, "a string");
+        arg.Text = AProperty.Value.Text;
         break;
-      case TKind::Identifier:
-        expect(K::Identifier, "one of " + NameList(ARow.Names));
-        arg.Word = lookUp(value.Identifier);
+      case TPropertyType::Identifier:
+        value.Expect(TValueKind::Identifier, "one of " + NameList(ARow.Names));
+        arg.Named = value.LookUp(AProperty.Value.Identifier);
         break;
-      case TKind::IdentifierSet:
-        expectItems(K::Identifier, "a list of any of " + NameList(ARow.Names));
-        for (const TLayoutValue& item : value.Items) {
-          const std::uint32_t bit = lookUp(item.Identifier);
-          if ((arg.Word & bit) != 0) {
-            Fail(line, AWhat + " names " + Quote(item.Identifier) + " twice");
-          }
-          arg.Word |= bit;
-        }
+      case TPropertyType::IdentifierSet:
+        arg.Named = value.NameSet();
         break;
-      case TKind::StringList:
-        expectItems(K::String, "a list of strings");
-        for (const TLayoutValue& item : value.Items) arg.Lines.push_back(item.Text);
+      case TPropertyType::StringList:
+        value.ExpectItems(TValueKind::String, "a list of strings");
+        for (const TLayoutValue& item : AProperty.Value.Items) arg.Lines.push_back(item.Text);
         break;
-      case TKind::Handler: {
-        expect(K::Identifier, "a handler name");
-        const TPublishedHandler* handler = FClass->FindHandler(value.Identifier);
-        if (handler == nullptr) {
-          Fail(line, "handler " + Quote(value.Identifier) + " for " + AWhat +
-                         " is not published by " + FClass->ClassName());
-        }
-        arg.Handler = handler->Make(FForm);
+      case TPropertyType::Handler:
+        arg.Handler = Handler(ARow, AProperty, AWhat);
         break;
-      }
     }
     return arg;
   }
 
+  TNotifyEvent Handler(const TPropertyRow& ARow, const TLayoutProperty& AProperty,
+                       const std::string& AWhat) const {
+    const TValueReader value{FResource, ARow, AProperty, AWhat};
+    value.Expect(TValueKind::Identifier, "a handler name");
+    const std::string& name = AProperty.Value.Identifier;
+    const TPublishedHandler* handler = FClass->FindHandler(name);
+    if (handler == nullptr) {
+      Fail(AProperty.Line, "handler " + Quote(name) + " for " + AWhat + " is not published by " +
+                               FClass->ClassName());
+    }
+    return handler->Make(FForm);
+  }
+
   TForm& FForm;
+  TFormLoaderKey FKey;
   std::string FResource;  // of the layout being added, for messages
   const TFormClass* FClass = nullptr;
   std::string FFormName;
@@ -482,7 +504,7 @@ void LoadFormLayouts(TForm& AForm, const TFormClass& AClass,
   for (const TFormClass* c = &AClass; c != nullptr; c = c->Parent()) {
     chain.insert(chain.begin(), c);
   }
-  TPlanner planner(AForm);
+  TPlanner planner(AForm, TFormLoaderKey());
   for (const TFormClass* c : chain) {
     const std::string_view text = AResource(c->ResourceName());
     if (text.empty()) {

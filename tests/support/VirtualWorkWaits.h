@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-class VirtualWorkClock final : public TWorkClock {
+class VirtualWorkWaits final : public TWorkWaits {
  public:
   using Duration = std::chrono::steady_clock::duration;
   struct Pause {
@@ -43,7 +43,7 @@ class VirtualWorkClock final : public TWorkClock {
 
   TWaitResult WaitForStart(TEvent& AEvent) override {
     if (++FWaits == FFailingWait) return TWaitResult::wrError;
-    return TWorkClock::WaitForStart(AEvent);
+    return TWorkWaits::WaitForStart(AEvent);
   }
 
   // Only once the worker is idle (after its status was reported).

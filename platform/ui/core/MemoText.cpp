@@ -1,0 +1,40 @@
+#include "MemoText.h"
+
+namespace ui {
+
+String WithLineBreaks(std::u16string_view AText, std::u16string_view ABreak) {
+  String out;
+  out.reserve(AText.size());
+  for (std::size_t i = 0; i < AText.size();) {
+    if (const std::size_t length = LineBreakAt(AText, i); length > 0) {
+      out += ABreak;
+      i += length;
+    } else {
+      out.push_back(AText[i++]);
+    }
+  }
+  return out;
+}
+
+String MemoInput(std::u16string_view AText, std::u16string_view ABreak) {
+  String out = WithLineBreaks(AText, ABreak);
+  for (char16_t& c : out) {
+    if (c == u'\uFDD0' || c == u'\uFDD1') c = u'\uFFFD';
+  }
+  return out;
+}
+
+std::size_t LongestLine(std::u16string_view AText) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < AText.size(); ++i) {
+    if (LineBreakAt(AText, i) > 0) {
+      run = 0;  // the LF of a CR LF starts no line of its own: it resets an empty run
+    } else if (++run > longest) {
+      longest = run;
+    }
+  }
+  return longest;
+}
+
+}  // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+
+// The text algorithms of a memo's lines, the same for every backend (NativeMemo's rules in
+// NativeUi.h): where a line break is, a text with its breaks made one kind, what a memo takes in,
+// and the long-line limit past which a memo wraps the cheap way. Portable, no toolkit.
+
+#include <cstddef>
+#include <string_view>
+
+#include "String.h"
+
+namespace ui {
+
+// The length of the line break that starts at AText[AIndex]: 2 for CR LF, 1 for any other, 0
+// where none does. Inline: the line scans call it once a character.
+inline std::size_t LineBreakAt(std::u16string_view AText, std::size_t AIndex) {
+  switch (AText[AIndex]) {
+    case u'\r':
+      return AIndex + 1 < AText.size() && AText[AIndex + 1] == u'\n' ? 2 : 1;
+    case u'\n':
+    case u'\u2029':
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// AText with each line break made ABreak.
+String WithLineBreaks(std::u16string_view AText, std::u16string_view ABreak);
+
+// AText as a memo takes it in: each line break made ABreak, U+FDD0 and U+FDD1 made U+FFFD.
+String MemoInput(std::u16string_view AText, std::u16string_view ABreak);
+
+// Breaking a line into wrapped pieces costs the toolkits time that grows faster than the line
+// (Qt for a run without a break opportunity, a Win32 EDIT under Wine for any line): one pasted
+// line of a megabyte would block the window for minutes. So a memo that holds a line longer than
+// this many UTF-16 units wraps it the cheap way (see each backend) until no such line is left.
+constexpr std::size_t kLongLine = 1024;
+
+// The length of the longest line of AText, its lines as a memo counts them.
+std::size_t LongestLine(std::u16string_view AText);
+
+}  // namespace ui
