@@ -33,6 +33,11 @@ STARTED = "线程启动..."
 LOST_CLIPBOARD = "qt.qpa.clipboard: QXcbClipboard::setMimeData: Cannot set X11 selection owner"
 
 
+# The longest text the user may put in the log, in UTF-16 units with each line break one
+# (kMemoMaxLength in platform/ui/core/NativeUi.h): a paste past it is refused whole, with a beep.
+LOG_LIMIT = 10_000_000
+
+
 def scaled(value, scale):
     """A 96-dpi length at a scale, rounded as Qt and Windows round it (half away from zero)."""
     return math.floor(value * scale + 0.5)

@@ -9,6 +9,7 @@
 // Units: positions, sizes and font heights are pixels at 96 dpi; the backend scales them to the
 // screen.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,8 @@ enum class ScrollBars { None, Horizontal, Vertical, Both };
 // and NEL stay inside theirs, however a toolkit draws them. A memo takes each break in as its
 // own kind (Qt: a block; Win32: CR LF) and gives every break back as LF (Text, Line), the rest of
 // the text as it went in, but for U+FDD0 and U+FDD1, which Qt's text document keeps for its own
-// marks: they go in as U+FFFD (MemoInput). The log's cap counts these lines.
+// marks: they go in as U+FFFD (MemoInput), however they come in (appended, typed, pasted,
+// dropped). The log's cap counts these lines.
 
 // The length of the line break that starts at AText[AIndex]: 2 for CR LF, 1 for any other, 0
 // where none does.
@@ -123,6 +125,25 @@ inline std::size_t LongestLine(std::u16string_view AText) {
   return longest;
 }
 
+// The longest text the user may give a memo, in UTF-16 units of its text as Text gives it (each
+// line break one unit), on every backend. The 32-bit Windows program's text layout (Wine's)
+// allocates for a line as a whole, and pastes of 40 million units ended it; a log's real lines
+// are short and the cap keeps at most 5001 of them, so this leaves both far apart.
+inline constexpr std::size_t kMemoMaxLength = 10'000'000;
+
+// Whether the user's edit of a memo of ALength units, which replaces ARemoved of them with AAdded,
+// may go in: a paste or typed text is taken whole or refused whole, and refused only when it would
+// leave the text longer than kMemoMaxLength and longer than it was (what the program appends is
+// never refused, so the text may be over the limit already: the user may still shorten it). The
+// backend signals a refusal the platform's way (a beep) and keeps the text as it was.
+inline bool MemoEditFits(std::size_t ALength, std::size_t ARemoved, std::size_t AAdded) {
+  const std::size_t removed = std::min(ARemoved, ALength);
+  const std::size_t kept = ALength - removed;
+  return AAdded <= removed || (kept <= kMemoMaxLength && AAdded <= kMemoMaxLength - kept);
+}
+
+// What the user types, pastes, drops or composes into a memo goes in by MemoEditFits; what the
+// program puts in (AppendLine, SetText, Clear) is never refused.
 class NativeMemo : public virtual NativeControl {
  public:
   // The text's lines, between its line breaks (see above), on every backend: a line that word wrap
