@@ -189,7 +189,8 @@ def main():
     return h.run_scenarios(lambda: h.XSession(args.wm),
                            lambda session, tag: h.Program(session, [args.program], tag),
                            without_cjk_fonts if args.no_cjk_fonts else None,
-                           more=() if args.no_cjk_fonts else (scenario_huge_line_pasted,),
+                           more=(h.scenario_close_of_an_ended_program,) + (
+                               () if args.no_cjk_fonts else (scenario_huge_line_pasted,)),
                            on_run=(lambda app, log: check_chinese(app, log, args.chinese))
                            if args.chinese else None)
 
