@@ -602,6 +602,17 @@ TEST_F(Win32BackendTest, UndoBringsBackALongLineThatAPasteOrATypedCharacterRepla
   }
 }
 
+// Another program's EM_REPLACESEL is the user's edit: its text goes in as the memo takes text.
+TEST_F(Win32BackendTest, ReplacedTextGoesInAsAppendedTextDoes) {
+  TMemo& memo = *Form->memMsg;
+  PutCaretAtTheEnd(memo);
+  SendMessageW(HandleOf(memo), EM_REPLACESEL, TRUE,
+               reinterpret_cast<LPARAM>(L"a\xFDD0"
+                                        L"b\nc"));
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"a\ufffdb", u"c"}));
+  EXPECT_EQ(ControlText(memo), u"memMsg\r\na\ufffdb\r\nc");
+}
+
 // The log goes with its form in the middle of a paste (the window closed): the rest goes nowhere.
 TEST_F(Win32BackendTest, LogDestroyedDuringAPasteTakesNoMoreOfIt) {
   const AccessViolations faults;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <stdexcept>
 
 #include "TApplication.h"
@@ -63,9 +64,13 @@ void TypeInto(TMemo& AMemo, const String& AText) {
   if (!IsWindowEnabled(memo) || (GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY) != 0) return;
   const int length = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-  // TRUE: undoable, as typed text is.
-  SendMessageW(memo, EM_REPLACESEL, TRUE,
-               reinterpret_cast<LPARAM>(Wide(ui::win32::ToControlBreaks(AText))));
+  // A key's characters as the message loop hands them over, one unit at a time; a line break is
+  // the Return key's CR.
+  const String typed = ui::win32::ToControlBreaks(AText);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] == u'\r' && i + 1 < typed.size() && typed[i + 1] == u'\n') ++i;
+    SendMessageW(memo, WM_CHAR, typed[i] == u'\n' ? L'\r' : static_cast<WPARAM>(typed[i]), 1);
+  }
 }
 
 void PasteInto(TMemo& AMemo, const String& AText) {
