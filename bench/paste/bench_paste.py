@@ -7,7 +7,7 @@ afterwards and how fast a close ends it, side by side for builds of the program.
 
 Each PROGRAM (default build/release/src/twincount; NAME= labels it, say old=... new=...) runs on
 one private Xvfb with openbox, driven as linux_e2e drives it, started afresh for every
-measurement. For each size (default 1000000 and 10000000) one line of that many "x" goes on the
+measurement. For each size (default 1000000 and 9999993) one line of that many "x" goes on the
 clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in the log. With
 --cr-lines the text is lines of nine "x" each ended by a CR alone instead.
 
@@ -347,7 +347,8 @@ def report(programs, sizes, results, failures, runs, what):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("-n", "--runs", type=int, default=5)
-    parser.add_argument("--sizes", default="1000000,10000000")
+    # The longest line the log's limit takes after its first line ("memMsg" and its break).
+    parser.add_argument("--sizes", default=f"1000000,{h.LOG_LIMIT - len('memMsg') - 1}")
     parser.add_argument("--idle", type=float, default=5.0)
     parser.add_argument("--cr-lines", action="store_true")
     parser.add_argument("--wine", action="store_true")

@@ -173,18 +173,21 @@ class Watch:
         self._x.XSetInputFocus(self._dpy, self._focus_window, 1, 0)
         self._x.XSync(self._dpy, 0)
 
-    def request_close(self, window):
-        xlib.request_close(self._x, self._dpy, window)
+    def request_close(self, window, pid):
+        """A close of window, sent only while it is still process pid's; whether it was sent."""
+        return xlib.request_close(self._x, self._dpy, window, pid)
 
 
 # --- processes ------------------------------------------------------------------------------
 
 
-def stop(proc, watch=None, window=None, grace=3.0):
+def stop(proc, watch=None, window=None, pid=None, grace=3.0):
+    """Ends proc: by a close of window, if that is still the program's (process pid's: the
+    started one, or under Wine the one that runs the .exe), else by a kill."""
     if proc.poll() is not None:
         return
-    if watch is not None and window is not None:
-        watch.request_close(window)
+    if watch is not None and window is not None and pid is not None and (
+            watch.request_close(window, pid)):
         try:
             proc.wait(grace)
             return
@@ -397,7 +400,7 @@ def measure_starts(watch, variants, runs, warmup=1):
                 pid = program_pid(proc, v.exe_name)
                 rss, cpu = rss_kib(pid), cpu_ms(pid)
             finally:
-                stop(proc, watch, window)
+                stop(proc, watch, window, program_pid(proc, v.exe_name))
             if round_no >= warmup:
                 v.mapped.append(mapped)
                 v.drawn.append(drawn)
@@ -431,7 +434,7 @@ def measure_idle(watch, display, variants, seconds):
                 phases["after a run"] = idle_wakeups(pid, seconds)
             result[v.name] = (pid, phases)
         finally:
-            stop(proc, watch, window)
+            stop(proc, watch, window, program_pid(proc, v.exe_name))
     return result
 
 

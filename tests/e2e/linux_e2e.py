@@ -5,9 +5,9 @@ Usage: linux_e2e.py [--wm openbox|none] [--no-cjk-fonts] [--chinese glyphs|boxes
 
 Starts Xvfb (and by default openbox), runs PROGRAM, types into the number box with real key
 events, presses Count, reads the log back through the clipboard and closes the window the way a
-window manager does (WM_DELETE_WINDOW). Then pastes ten million characters on one line into the
-log. Exits 0 when every check passes, 1 on a failed check, 77 when a needed tool is missing
-(CTest reports that as skipped).
+window manager does (WM_DELETE_WINDOW). Then pastes the longest line the log's limit allows (ten
+million characters less its first line) into the log. Exits 0 when every check passes, 1 on a
+failed check, 77 when a needed tool is missing (CTest reports that as skipped).
 
 With --no-cjk-fonts the program finds no font for the log's Chinese text, as on a system with
 only the fonts its packages bring.
@@ -46,7 +46,8 @@ def without_cjk_fonts(session):
     h.note(f"fonts: only those in {LATIN_FONTS}")
 
 
-HUGE_LINE = 10_000_000
+# The longest line the log takes after its first line, "memMsg" and its line break.
+HUGE_LINE = h.LOG_LIMIT - len("memMsg\n")
 IDLE_SPAN = 3.0  # s
 BUSY = 0.25  # of one core's time over the idle span
 
@@ -59,10 +60,12 @@ def cpu_seconds(pid):
 
 
 def scenario_huge_line_pasted(start, close_deadline=30.0):
-    """Ten million characters on one line pasted into the log. A close sent right behind the
-    paste waits for it, then ends the program. Afterwards the line reads back whole, and the
-    program left idle with the focus in the log must not keep a core busy: the caret's blink
-    had Qt analyse the whole line afresh, twice a second, which kept 70-100 % of a core busy."""
+    """The longest line the log's limit lets the user paste (ten million characters, less the
+    first line) pasted into the log. A close sent right behind the paste waits for it, then ends
+    the program. Afterwards the line reads back whole, a paste of one more character is refused
+    and leaves it so, and the program left idle with the focus in the log must not keep a core
+    busy: the caret's blink had Qt analyse the whole line afresh, twice a second, which kept
+    70-100 % of a core busy."""
     with start("huge-line-close") as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         app.paste_into(h.LOG, "x" * HUGE_LINE)
@@ -74,6 +77,9 @@ def scenario_huge_line_pasted(start, close_deadline=30.0):
         # Copied once: a slow copy of the whole line would be cleared away by the next try.
         h.check_pasted_line(app.copy_text_once(h.LOG).splitlines(), line)
         h.note(f"[{app.tag}] {HUGE_LINE} characters on one line pasted and read back")
+        app.paste_into(h.LOG, "y")
+        h.check_pasted_line(app.copy_text_once(h.LOG).splitlines(), line)
+        h.note(f"[{app.tag}] one character more refused: the log as it was")
         used, t0 = cpu_seconds(app.proc.pid), time.monotonic()
         # Waited out, not polled: the figure is the CPU time over a span of idleness.
         time.sleep(IDLE_SPAN)
@@ -183,7 +189,8 @@ def main():
     return h.run_scenarios(lambda: h.XSession(args.wm),
                            lambda session, tag: h.Program(session, [args.program], tag),
                            without_cjk_fonts if args.no_cjk_fonts else None,
-                           more=() if args.no_cjk_fonts else (scenario_huge_line_pasted,),
+                           more=(h.scenario_close_of_an_ended_program,) + (
+                               () if args.no_cjk_fonts else (scenario_huge_line_pasted,)),
                            on_run=(lambda app, log: check_chinese(app, log, args.chinese))
                            if args.chinese else None)
 

@@ -241,14 +241,15 @@ def run_in_session(program, helpers=None):
         if not helpers:
             h.note("no --helpers: the pastes from the Windows clipboard are left out")
 
-    more = ()
+    more = (h.scenario_close_of_an_ended_program,)
     if helpers:
         try:
             clipboard = WindowsClipboard(helpers)
         except h.Failure as e:
             h.note(f"FAIL: {e}")
             return 1
-        more = (scenario_windows_clipboard(clipboard), scenario_close_during_windows_paste(clipboard))
+        more += (scenario_windows_clipboard(clipboard),
+                 scenario_close_during_windows_paste(clipboard))
     return h.run_scenarios(lambda: h.Session(os.environ["DISPLAY"]),
                            lambda session, tag: WineProgram(session, program, tag), on_session, more)
 

@@ -37,6 +37,11 @@ STARTED = "线程启动..."
 LOST_CLIPBOARD = "qt.qpa.clipboard: QXcbClipboard::setMimeData: Cannot set X11 selection owner"
 
 
+# The longest text the user may put in the log, in UTF-16 units with each line break one
+# (kMemoMaxLength in platform/ui/core/NativeUi.h): a paste past it is refused whole, with a beep.
+LOG_LIMIT = 10_000_000
+
+
 def scaled(value, scale):
     """A 96-dpi length at a scale, rounded as Qt and Windows round it (half away from zero)."""
     return math.floor(value * scale + 0.5)
@@ -226,9 +231,12 @@ class XConnection:
     def _atom(self, name):
         return self._x.XInternAtom(self._dpy, name.encode(), 0)
 
-    def request_close(self, window):
-        if not xlib.request_close(self._x, self._dpy, window):
-            raise Failure("XSendEvent(WM_DELETE_WINDOW) failed")
+    def request_close(self, window, pid):
+        """A close of window, which must still be process pid's."""
+        if not xlib.request_close(self._x, self._dpy, window, pid):
+            owner = xlib.window_pid(self._x, self._dpy, window)
+            raise Failure(f"no close sent: window 0x{window:x} is not process {pid}'s "
+                          f"(its _NET_WM_PID: {owner}) or XSendEvent failed")
 
     def clear_clipboard(self):
         # With no owner a copy that silently failed reads back as nothing, not as older text.
@@ -662,7 +670,12 @@ class Program:
         self.s.xdotool("key", "ctrl+End", "ctrl+v")
 
     def close(self):
-        self.s.conn.request_close(self.window)
+        """A window manager's close of the program's window, checked to be still this process's
+        (an ended program's window id goes to the next program on the display)."""
+        if self.proc.poll() is not None:
+            raise Failure(f"the program ended ({self.proc.returncode}) before its close\n"
+                          f"{self.output()}")
+        self.s.conn.request_close(self.window, self.proc.pid)
 
     def wait_exit(self, deadline):
         t0 = time.monotonic()
@@ -812,6 +825,29 @@ def scenario_close_during_long_run(start, close_deadline=5.0):
             raise Failure(f"the run of 1000000 is over already: {log}")
         note(f"[{app.tag}] both workers counting to 1000000; closing")
         close_and_check(app, close_deadline)
+
+
+def scenario_close_of_an_ended_program(start, close_deadline=10.0):
+    """On X: a close aimed at a program that has ended reaches no other. X gives an ended window's
+    id to the next window made on the display (six starts in a row got the same one), which a
+    close by the id alone would end."""
+    with start("ended") as first:
+        first.wait_text(LOG, lambda lines: True, "initial log")
+        close_and_check(first, close_deadline)
+    with start("next") as second:
+        reused = "the same id" if second.window == first.window else "another id"
+        for what, close in (("the program's close", first.close),
+                            ("a close of its window",
+                             lambda: first.s.conn.request_close(first.window, first.proc.pid))):
+            try:
+                close()
+            except Failure:
+                continue
+            raise Failure(f"{what} was sent for a program that had ended")
+        # The next program got no close: it still answers.
+        second.wait_text(LOG, lambda lines: lines == ["memMsg"], "the next program's log")
+        note(f"[{second.tag}] window with {reused} as the ended program's: no close reached it")
+        close_and_check(second, close_deadline)
 
 
 def check_pasted_line(log, line):

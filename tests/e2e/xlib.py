@@ -159,6 +159,13 @@ def x11():
     x.XGetImage.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ul,
                             ctypes.c_int]
     x.XDestroyImage.argtypes = [ctypes.POINTER(Image)]
+    x.XGetWindowProperty.argtypes = [vp, ul, ul, ctypes.c_long, ctypes.c_long, ctypes.c_int, ul,
+                                     ctypes.POINTER(ul), ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ul), ctypes.POINTER(ul),
+                                     ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [vp]
+    x.XGrabServer.argtypes = [vp]
+    x.XUngrabServer.argtypes = [vp]
     return x
 
 
@@ -217,6 +224,44 @@ def send_protocol(x, display, window, protocol, *data):
     return sent
 
 
-def request_close(x, display, window):
-    """A window manager's close of window (WM_DELETE_WINDOW); False when it could not be sent."""
-    return send_protocol(x, display, window, "WM_DELETE_WINDOW", 0)
+XA_CARDINAL = 6
+
+
+def window_pid(x, display, window):
+    """The process id window's client gives as its own (_NET_WM_PID); None when the window is
+    gone or gives none."""
+    atom = x.XInternAtom(display, b"_NET_WM_PID", 0)
+    kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    previous = x.XSetErrorHandler(_IGNORE_ERROR)  # a window that is gone: no property
+    try:
+        status = x.XGetWindowProperty(display, window, atom, 0, 1, 0, XA_CARDINAL,
+                                      ctypes.byref(kind), ctypes.byref(size),
+                                      ctypes.byref(count), ctypes.byref(after),
+                                      ctypes.byref(data))
+    finally:
+        x.XSetErrorHandler(previous)
+    if status != 0 or not data.value:
+        return None
+    try:
+        # Format 32 comes as C longs, whatever their size.
+        return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if (
+            size.value == 32 and count.value == 1) else None
+    finally:
+        x.XFree(data)
+
+
+def request_close(x, display, window, pid):
+    """A window manager's close of window (WM_DELETE_WINDOW), sent only while the window is still
+    one of process pid's: X gives the id of a window that is gone to the next client that asks,
+    so a close aimed at a program that has ended would close the next one. Checked and sent with
+    the server grabbed, so no other client's window can take the id in between. Returns whether
+    it was sent; Failure-free: the caller says what a close not sent means."""
+    x.XGrabServer(display)
+    try:
+        if window_pid(x, display, window) != pid:
+            return False
+        return send_protocol(x, display, window, "WM_DELETE_WINDOW", 0)
+    finally:
+        x.XUngrabServer(display)
+        x.XSync(display, 0)

@@ -215,6 +215,14 @@ def check_machine(image):
     return "i386"
 
 
+def check_large_address_aware(image):
+    flags = image.pe.FILE_HEADER.Characteristics
+    expect(flags & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_LARGE_ADDRESS_AWARE"],
+           f"characteristics 0x{flags:x} without LARGE_ADDRESS_AWARE (0x20): the program would "
+           "get 2 GB of address space on 64-bit Windows, not 4 GB")
+    return "LARGE_ADDRESS_AWARE"
+
+
 def check_subsystem(image):
     subsystem = image.pe.OPTIONAL_HEADER.Subsystem
     expect(subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
@@ -384,6 +392,7 @@ def rcdata_check(name, path_of):
 CHECKS = [
     ("pe32", check_pe32),
     ("machine", check_machine),
+    ("large-address-aware", check_large_address_aware),
     ("subsystem", check_subsystem),
     ("stripped", check_stripped),
     ("manifest-identity", check_manifest_identity),

@@ -22,6 +22,7 @@
 #include "Conversions.h"
 #include "ExceptionReport.h"
 #include "MainFormFixture.h"
+#include "NativeUi.h"
 #include "RecordingApplication.h"
 #include "TApplication.h"
 #include "TCallQueue.h"
@@ -245,6 +246,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LineBreakCase>& AInfo) {
       return std::string(AInfo.param.name);
     });
+
+// Qt's own marks go in as U+FFFD however the user puts them in, as they are appended: the same
+// one line on every backend.
+TEST_F(MainFormTest, QtsOwnMarksPastedOrTypedGoInAsReplacementCharacters) {
+  TMemo& memo = *Form->memMsg;
+  ui::test::PasteInto(memo, u"a\ufdd0b");
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"a\ufffdb"}));
+  ui::test::TypeInto(memo, u"\ufdd1c");
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"a\ufffdb\ufffdc"}));
+  EXPECT_EQ(memo.Text(), u"memMsg\na\ufffdb\ufffdc");
+}
+
+// The rule for the user's edits at the log's limit: whole or not at all, and never refused when
+// it leaves the text no longer, or within the limit.
+TEST(MemoLimit, AnEditIsRefusedOnlyWhenItLeavesTheTextLongerThanTheLimitAndThanBefore) {
+  constexpr std::size_t kMax = ui::kMemoMaxLength;
+  const struct {
+    const char* what;
+    std::size_t length, removed, added;
+    bool fits;
+  } cases[] = {
+      {"empty log, paste of the limit", 0, 0, kMax, true},
+      {"empty log, one more", 0, 0, kMax + 1, false},
+      {"reaches the limit", kMax - 2, 0, 2, true},
+      {"one past it", kMax - 2, 0, 3, false},
+      {"at the limit, a character", kMax, 0, 1, false},
+      {"at the limit, a character over a selection", kMax, 1, 1, true},
+      {"at the limit, a shorter replacement", kMax, 10, 3, true},
+      {"over the limit (appends), a character", kMax + 50, 0, 1, false},
+      {"over the limit, a deletion", kMax + 50, 5, 0, true},
+      {"over the limit, a replacement as long", kMax + 50, 5, 5, true},
+      {"over the limit, one longer", kMax + 50, 5, 6, false},
+      {"a replacement that ends within it", kMax + 50, 100, 40, true},
+      {"whole text replaced by the limit", kMax + 50, kMax + 50, kMax, true},
+      {"removed beyond the text counts as the text", 10, 20, kMax, true},
+      {"a paste as long as memory", 1, 0, SIZE_MAX, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::MemoEditFits(c.length, c.removed, c.added), c.fits) << c.what;
+  }
+}
+
+// The user's pastes and typing stop at the log's limit with a beep and leave the log as it was;
+// the program's own lines go in however long the log is.
+TEST_F(MainFormTest, PasteAndTypingStopAtTheLogsLimitAndTheWorkersLinesDoNot) {
+  TMemo& memo = *Form->memMsg;
+  // Lines of letters the toolkits lay out quickly, up to one unit short of the limit.
+  const String line(60000, u'x');
+  String full;
+  while (full.size() + line.size() + 1 < ui::kMemoMaxLength) full += line + u"\n";
+  full += String(ui::kMemoMaxLength - 1 - full.size(), u'y');
+  memo.NativeMemo().SetText(full);
+  ASSERT_EQ(memo.Text().size(), ui::kMemoMaxLength - 1);
+  const int refused = ui::test::RefusedEdits(memo);
+
+  ui::test::PasteInto(memo, u"ab");
+  EXPECT_EQ(memo.Text(), full) << "a paste past the limit is refused whole";
+  EXPECT_EQ(ui::test::RefusedEdits(memo), refused + 1);
+  ui::test::PasteInto(memo, u"a");
+  EXPECT_EQ(memo.Text(), full + u"a") << "a paste that reaches the limit goes in";
+  ui::test::TypeInto(memo, u"b");
+  EXPECT_EQ(memo.Text(), full + u"a") << "so does no typed character after it";
+  ui::test::TypeInto(memo, u"\n");
+  EXPECT_EQ(ui::test::RefusedEdits(memo), refused + 3);
+
+  FormAccess::Post(*Form, u"1:Num:100");
+  EXPECT_EQ(memo.Text(), full + u"a\n1:Num:100\n") << "the worker's line goes in";
+  ui::test::PasteInto(memo, u"c");
+  ui::test::TypeInto(memo, u"d");
+  EXPECT_EQ(memo.Text(), full + u"a\n1:Num:100\n") << "past the limit the user adds nothing";
+  EXPECT_EQ(ui::test::RefusedEdits(memo), refused + 5);
+  EXPECT_EQ(static_cast<std::size_t>(memo.Lines()->Count()), LinesOf(memo).size());
+}
 
 // A message holding a line break is two lines toward the cap, as the log shows it.
 TEST_F(MainFormTest, LineBreaksInsideAMessageCountTowardTheCap) {

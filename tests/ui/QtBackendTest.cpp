@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -152,6 +155,35 @@ TEST_F(QtMemoLayoutTest, EditsLeaveTheSameGeometryAsQtsOwnLayout) {
          c.removeSelectedText();
        }},
   });
+}
+
+// What the user composes with an input method or drops goes in as typed and pasted text does:
+// Qt's own marks as U+FFFD, so the log's lines are the same as on every backend.
+TEST(QtMemoInput, ComposedOrDroppedTextGoesInAsTheMemoTakesText) {
+  QWidget window;
+  ui::qt::QtMemo memo(&window);
+  QPlainTextEdit* editor = memo.editor();
+  editor->resize(200, 100);
+  window.show();  // a drop lands where the text is laid out
+  QCoreApplication::processEvents();
+  QInputMethodEvent compose;
+  compose.setCommitString(QString::fromUtf16(u"a\uFDD0b"));
+  QApplication::sendEvent(editor, &compose);
+  EXPECT_EQ(memo.Text(), u"a\uFFFDb");
+  EXPECT_EQ(memo.LineCount(), 1);
+
+  editor->moveCursor(QTextCursor::End);
+  QMimeData dropped;
+  dropped.setText(QString::fromUtf16(u"\uFDD1c"));
+  const QPoint at = editor->cursorRect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor->viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor->viewport(), &move);
+  QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor->viewport(), &drop);
+  EXPECT_EQ(memo.Text(), u"a\uFFFDb\uFFFDc");
+  EXPECT_EQ(memo.LineCount(), 1);
 }
 
 }  // namespace

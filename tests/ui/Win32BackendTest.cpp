@@ -358,14 +358,27 @@ TEST_F(Win32BackendTest, LogHoldingALongLineDoesNotWrapUntilItIsGone) {
   FApp->ProcessMessages();
   EXPECT_EQ(memo.Text(), Words() + u"\n\nafter the paste\n");
   EXPECT_EQ(memo.Lines()->Count(), 3);
-  EXPECT_EQ(rows(), wrapped + 2) << "wraps again after the user's edit";
+  // A row a line, and the empty one after the last break.
+  EXPECT_EQ(rows(), 4) << "waits while the user's edit can be undone";
+  memo.Lines()->Add(u"next");
+  FApp->ProcessMessages();
+  EXPECT_EQ(rows(), wrapped + 3) << "wraps again once the next line has emptied the undo";
 }
 
 // Pastes from the Windows clipboard, as Ctrl+V, Shift+Insert and the control's menu ask for them
 // (WM_PASTE): the memo puts the text in itself, in pieces from the message loop.
 
+// The control's own text, asked of the EDIT class: the window's messages answer as the memo.
 String ControlText(const TMemo& AMemo) {
-  return ui::win32::WindowText(HandleOf(AMemo));
+  WNDCLASSEXW edit{};
+  edit.cbSize = sizeof(edit);
+  if (GetClassInfoExW(nullptr, L"EDIT", &edit) == FALSE) return String();
+  HWND log = HandleOf(AMemo);
+  const LRESULT length = CallWindowProcW(edit.lpfnWndProc, log, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring buffer(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+  const LRESULT copied = CallWindowProcW(edit.lpfnWndProc, log, WM_GETTEXT, buffer.size(),
+                                         reinterpret_cast<LPARAM>(buffer.data()));
+  return FromWide(buffer.data(), static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
 }
 
 void Paste(TMemo& AMemo, const String& AText) {
@@ -499,6 +512,22 @@ TEST_F(Win32BackendTest, WhatTouchesTheLogDuringAPasteFindsItWhole) {
       {"the count is of all of it", [](TMemo& m) { EXPECT_EQ(m.Lines()->Count(), 1 + kLines); },
        whole},
       {"a new text replaces it", [](TMemo& m) { m.NativeMemo().SetText(u"new"); }, u"new"},
+      {"another program reads it whole, and waits for nothing",
+       [&whole](TMemo& m) {
+         const String expected = ui::win32::ToControlBreaks(whole);
+         const HWND log = HandleOf(m);
+         EXPECT_EQ(SendMessageW(log, WM_GETTEXTLENGTH, 0, 0),
+                   static_cast<LRESULT>(expected.size()));
+         std::wstring buffer(expected.size() + 1, L'?');
+         EXPECT_EQ(
+             SendMessageW(log, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())),
+             static_cast<LRESULT>(expected.size()));
+         EXPECT_EQ(FromWide(buffer.data(), expected.size()), expected);
+         EXPECT_EQ(buffer.back(), L'\0');
+         EXPECT_EQ(ui::win32::WindowText(log), expected);
+         EXPECT_LT(ControlText(m).size(), expected.size()) << "the reads waited for the paste";
+       },
+       whole},
       {"a second paste goes after it", [](TMemo& m) { Paste(m, u"\rsecond"); },
        whole + u"\nsecond"},
   };
@@ -544,6 +573,44 @@ TEST_F(Win32BackendTest, PasteReplacesTheSelectionLeavesTheCaretAfterItAndUndoes
     SendMessageW(HandleOf(memo), EM_UNDO, 0, 0);
     EXPECT_EQ(memo.Text(), u"memMsg\nselected\n") << c.what;
   }
+}
+
+// A paste or a typed character that takes the log's last long line away leaves the control's undo:
+// the window is made again for wrapping only once the undo is gone, so the long line comes back.
+TEST_F(Win32BackendTest, UndoBringsBackALongLineThatAPasteOrATypedCharacterReplaced) {
+  const struct {
+    const char* what;
+    std::function<void(TMemo&)> replace;
+    String replaced;
+  } cases[] = {
+      {"a paste", [](TMemo& m) { Paste(m, u"short"); }, u"short"},
+      {"a typed character", [](TMemo& m) { SendMessageW(HandleOf(m), WM_CHAR, L'z', 0); }, u"z"},
+  };
+  for (const auto& c : cases) {
+    TMemo& memo = *Form->memMsg;
+    memo.Clear();
+    memo.Lines()->Add(Words());
+    memo.Lines()->Add(LongLine(u'l'));
+    const auto from = static_cast<WPARAM>(Words().size() + 2);
+    SendMessageW(HandleOf(memo), EM_SETSEL, from, from + ui::kLongLine + 1);
+    c.replace(memo);
+    ASSERT_TRUE(PasteLanded(memo)) << c.what;
+    FApp->ProcessMessages();  // the look for long lines after the edit
+    EXPECT_EQ(memo.Text(), Words() + u"\n" + c.replaced + u"\n") << c.what;
+    SendMessageW(HandleOf(memo), WM_CHAR, 0x1A, 0);  // Ctrl+Z
+    EXPECT_EQ(memo.Text(), Words() + u"\n" + LongLine(u'l') + u"\n") << c.what;
+  }
+}
+
+// Another program's EM_REPLACESEL is the user's edit: its text goes in as the memo takes text.
+TEST_F(Win32BackendTest, ReplacedTextGoesInAsAppendedTextDoes) {
+  TMemo& memo = *Form->memMsg;
+  PutCaretAtTheEnd(memo);
+  SendMessageW(HandleOf(memo), EM_REPLACESEL, TRUE,
+               reinterpret_cast<LPARAM>(L"a\xFDD0"
+                                        L"b\nc"));
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"a\ufffdb", u"c"}));
+  EXPECT_EQ(ControlText(memo), u"memMsg\r\na\ufffdb\r\nc");
 }
 
 // The log goes with its form in the middle of a paste (the window closed): the rest goes nowhere.

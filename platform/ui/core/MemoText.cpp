@@ -1,5 +1,7 @@
 #include "MemoText.h"
 
+#include <algorithm>
+
 namespace ui {
 
 String WithLineBreaks(std::u16string_view AText, std::u16string_view ABreak) {
@@ -35,6 +37,12 @@ std::size_t LongestLine(std::u16string_view AText) {
     }
   }
   return longest;
+}
+
+bool MemoEditFits(std::size_t ALength, std::size_t ARemoved, std::size_t AAdded) {
+  const std::size_t removed = std::min(ARemoved, ALength);
+  const std::size_t kept = ALength - removed;
+  return AAdded <= removed || (kept <= kMemoMaxLength && AAdded <= kMemoMaxLength - kept);
 }
 
 }  // namespace ui

@@ -2,7 +2,8 @@
 
 // The text algorithms of a memo's lines, the same for every backend (NativeMemo's rules in
 // NativeUi.h): where a line break is, a text with its breaks made one kind, what a memo takes in,
-// and the long-line limit past which a memo wraps the cheap way. Portable, no toolkit.
+// the long-line limit past which a memo wraps the cheap way, and the limit on what the user puts
+// in. Portable, no toolkit.
 
 #include <cstddef>
 #include <string_view>
@@ -39,5 +40,18 @@ constexpr std::size_t kLongLine = 1024;
 
 // The length of the longest line of AText, its lines as a memo counts them.
 std::size_t LongestLine(std::u16string_view AText);
+
+// The longest text the user may give a memo, in UTF-16 units of its text as Text gives it (each
+// line break one unit), on every backend. The 32-bit Windows program's text layout (Wine's)
+// allocates for a line as a whole, and pastes of 40 million units ended it; a log's real lines
+// are short and the cap keeps at most 5001 of them, so this leaves both far apart.
+inline constexpr std::size_t kMemoMaxLength = 10'000'000;
+
+// Whether the user's edit of a memo of ALength units, which replaces ARemoved of them with AAdded,
+// may go in: a paste or typed text is taken whole or refused whole, and refused only when it would
+// leave the text longer than kMemoMaxLength and longer than it was (what the program appends is
+// never refused, so the text may be over the limit already: the user may still shorten it). The
+// backend signals a refusal the platform's way (a beep) and keeps the text as it was.
+bool MemoEditFits(std::size_t ALength, std::size_t ARemoved, std::size_t AAdded);
 
 }  // namespace ui

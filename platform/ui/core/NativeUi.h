@@ -64,9 +64,12 @@ enum class ScrollBars { None, Horizontal, Vertical, Both };
 // and NEL stay inside theirs, however a toolkit draws them. A memo takes each break in as its
 // own kind (Qt: a block; Win32: CR LF) and gives every break back as LF (Text, Line), the rest of
 // the text as it went in, but for U+FDD0 and U+FDD1, which Qt's text document keeps for its own
-// marks: they go in as U+FFFD (MemoInput). The log's cap counts these lines. The text algorithms
-// that carry these rules out are MemoText.h's, the same for every backend.
+// marks: they go in as U+FFFD (MemoInput), however they come in (appended, typed, pasted,
+// dropped). The log's cap counts these lines. The text algorithms that carry these rules out, and
+// the limit on what the user puts in (MemoEditFits), are MemoText.h's, the same for every backend.
 
+// What the user types, pastes, drops or composes into a memo goes in by MemoEditFits; what the
+// program puts in (AppendLine, SetText, Clear) is never refused.
 class NativeMemo : public virtual NativeControl {
  public:
   // The text's lines, between its line breaks (see above), on every backend: a line that word wrap

@@ -25,6 +25,11 @@ void Click(TButton& AButton);
 void SetText(TEdit& AEdit, const String& AText);
 // Types AText at the end of the memo, as the user would.
 void TypeInto(TMemo& AMemo, const String& AText);
+// Puts AText on the clipboard and pastes it at the end of the memo with Ctrl+V, as the user
+// would. The memo's text holds the paste when this returns, though it may still be going in.
+void PasteInto(TMemo& AMemo, const String& AText);
+// How many of the user's edits the memo has refused (and beeped for): see MemoEditFits.
+int RefusedEdits(const TMemo& AMemo);
 // Moves the focus on as the Tab key does; returns false if the toolkit refused the key.
 bool PressTab(TForm& AForm);
 // Shows the form and waits until the windowing system has exposed it.

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "QtConvert.h"
+#include "QtMemoEditor.h"
 #include "QtMemoLayout.h"
 
 namespace ui::qt {
 
-QtMemo::QtMemo(QWidget* AParent) : QtControl(new QPlainTextEdit(AParent)) {
+QtMemo::QtMemo(QWidget* AParent) : QtControl(new QtMemoEditor(AParent)) {
   QPlainTextEdit* e = editor();
   // Set up as the editor sets up its own document, with the memo's layout; the editor owns it.
   auto* doc = new QTextDocument(e);

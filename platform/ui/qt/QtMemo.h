@@ -6,7 +6,8 @@
 
 namespace ui::qt {
 
-// Lines are the document's blocks (logical lines): "a\nb" holds two, "a\n" one, "" none.
+// Lines are the document's blocks (logical lines): "a\nb" holds two, "a\n" one, "" none. What
+// the user puts in goes through the memo's editor (QtMemoEditor), by the same rules as an append.
 //
 // Long lines: Qt breaks a run of text without a break opportunity at word boundaries in time that
 // grows with the square of its length (a pasted megabyte of one word: more than a minute). While

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QTest>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "QtEdit.h"
 #include "QtForm.h"
 #include "QtMemo.h"
+#include "QtMemoEditor.h"
 #include "TButton.h"
 #include "TEdit.h"
 #include "TForm.h"
@@ -96,6 +98,19 @@ void TypeInto(TMemo& AMemo, const String& AText) {
   QPlainTextEdit* editor = QtOf<QtMemo>(AMemo.Native()).editor();
   editor->moveCursor(QTextCursor::End);
   Type(editor, ToQString(AText));
+}
+
+void PasteInto(TMemo& AMemo, const String& AText) {
+  QPlainTextEdit* editor = QtOf<QtMemo>(AMemo.Native()).editor();
+  QApplication::clipboard()->setText(ToQString(AText));
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+}
+
+int RefusedEdits(const TMemo& AMemo) {
+  const auto* editor = dynamic_cast<const QtMemoEditor*>(QtOf<QtMemo>(AMemo.NativeMemo()).editor());
+  if (editor == nullptr) throw std::logic_error("the memo has no editor of its own");
+  return editor->Refusals();
 }
 
 bool PressTab(TForm& AForm) {

@@ -103,6 +103,25 @@ bool TouchesText(UINT AMessage, WPARAM AWParam) {
   }
 }
 
+// The length of AText as the memo's Text gives it: each CR LF one unit.
+std::size_t MemoUnits(std::u16string_view AText) {
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i + 1 < AText.size(); ++i) {
+    if (AText[i] == u'\r' && AText[i + 1] == u'\n') ++pairs;
+  }
+  return AText.size() - pairs;
+}
+
+// Whether a character the control gets as WM_CHAR goes into its text: what Wine's EDIT and
+// Windows' put in (a line break for Return), not the control characters of its shortcuts.
+bool TypesText(WPARAM AChar) {
+  return AChar == u'\r' || AChar == u'\n' || AChar == u'\t' || (AChar >= 0x20 && AChar != 0x7F);
+}
+
+bool IsOwnMark(WPARAM AChar) {
+  return AChar == 0xFDD0 || AChar == 0xFDD1;
+}
+
 // Whether the last line of AText has no line break yet.
 bool EndsOpen(std::u16string_view AText) {
   return !AText.empty() && LineBreakAt(AText, AText.size() - 1) == 0;
@@ -146,6 +165,20 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
     return Win32Control::HandleMessage(AWindow, AMessage, AWParam, ALParam);
   };
   if (AWindow != Handle()) return passOn();  // the window being replaced
+  // Whatever reads the text (a screen reader, another program) sees a paste on its way whole,
+  // without waiting for the rest to go in; the memo's own reads ask the control itself.
+  if (FPaste && !FOwnChange && AMessage == WM_GETTEXTLENGTH) {
+    return static_cast<LRESULT>(ContentsLength());
+  }
+  if (FPaste && !FOwnChange && AMessage == WM_GETTEXT) {
+    const String text = Contents();
+    if (AWParam == 0 || ALParam == 0) return 0;
+    const std::size_t copied = std::min<std::size_t>(text.size(), AWParam - 1);
+    auto* buffer = reinterpret_cast<wchar_t*>(ALParam);
+    std::copy_n(text.begin(), copied, buffer);
+    buffer[copied] = L'\0';
+    return static_cast<LRESULT>(copied);
+  }
   if (FPaste && TouchesText(AMessage, AWParam)) {
     CallFromEventLoop("a paste into the log", [this] { FinishPaste(); });
     // A paste that waited for the window without word wrap made it again.
@@ -181,9 +214,21 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
       }
       return 0;
     case WM_CHAR:
+    case WM_IME_CHAR:
       FStale = true;
       // Ctrl+V: pasted here, where the text is looked at first.
-      if (AWParam == 0x16 && writable) return SendMessageW(AWindow, WM_PASTE, 0, 0);
+      if (AMessage == WM_CHAR && AWParam == 0x16 && writable) {
+        return SendMessageW(AWindow, WM_PASTE, 0, 0);
+      }
+      if (writable && TypesText(AWParam)) {
+        const String typed = AWParam == u'\r' || AWParam == u'\n'
+                                 ? String(u"\r\n")
+                                 : String(1, static_cast<char16_t>(AWParam));
+        if (!UserEditFits(typed, false)) return 0;
+        // Typed as they would be appended.
+        if (IsOwnMark(AWParam))
+          return Win32Control::HandleMessage(AWindow, AMessage, 0xFFFD, ALParam);
+      }
       break;
     case WM_KEYDOWN:
       FStale = true;
@@ -198,14 +243,23 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
       return 0;
     case EM_REPLACESEL:
       FStale = true;
-      if (Wraps() && ALParam != 0) {
-        const auto* text = reinterpret_cast<const wchar_t*>(ALParam);
+      if (ALParam != 0) {
+        // From outside the memo (its own go to the control directly): the user's edit, as the
+        // memo takes text in.
+        const auto* chars = reinterpret_cast<const wchar_t*>(ALParam);
+        const String given = FromWide(chars, wcslen(chars));
+        const String input = MemoInput(given, u"\r\n");
+        if (!UserEditFits(input, false)) return 0;
         DWORD start = 0;
         DWORD end = 0;
         CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        if (MakeRoomFor(FromWide(text, wcslen(text)))) {
+        if (MakeRoomFor(input)) {
           CallEdit(EM_SETSEL, start, end);
-          return SendMessageW(Handle(), AMessage, AWParam, ALParam);
+          return SendMessageW(Handle(), AMessage, AWParam, reinterpret_cast<LPARAM>(Wide(input)));
+        }
+        if (input != given) {
+          return Win32Control::HandleMessage(AWindow, AMessage, AWParam,
+                                             reinterpret_cast<LPARAM>(Wide(input)));
         }
       }
       break;
@@ -228,7 +282,15 @@ bool Win32Memo::MakeRoomFor(const String& AInsert) {
 
 void Win32Memo::CheckLongLines() {
   const bool longLines = LongestLine(Contents()) > kLongLine;
+  FRewrapWaits = false;
   if (longLines == FLongLines) return;
+  // A window made again has no undo record: while the edit that took the last long line away can
+  // still be taken back, the window stays as it is. The next append, which empties the record
+  // (an append cannot be undone), looks again.
+  if (!longLines && CallEdit(EM_CANUNDO, 0, 0) != 0) {
+    FRewrapWaits = true;
+    return;
+  }
   FLongLines = longLines;
   ApplyCreationStyle();
 }
@@ -245,8 +307,45 @@ void Win32Memo::HandleCommand(WORD ACode) {
   PostLongLineCheck();
 }
 
+String Win32Memo::ControlText() const {
+  const auto length = CallEdit(WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return String();
+  std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto copied = CallEdit(WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+  return FromWide(buffer.data(), static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+}
+
+std::size_t Win32Memo::ContentsLength() const {
+  const auto length =
+      static_cast<std::size_t>(std::max<LRESULT>(CallEdit(WM_GETTEXTLENGTH, 0, 0), 0));
+  if (!FPaste) return length;
+  const std::size_t end = std::min<std::size_t>(FPaste->end, length);
+  const std::size_t start = std::min<std::size_t>(FPaste->start, end);
+  return length - (end - start) + (FPaste->text.size() - FPaste->done);
+}
+
+bool Win32Memo::UserEditFits(std::u16string_view AInsert, bool AAfterPaste) {
+  const std::size_t added = MemoUnits(AInsert);
+  // The control's units count a CR LF twice: if the edit fits by them, it fits.
+  if (ContentsLength() + added <= kMemoMaxLength) return true;
+  const String text = Contents();
+  std::size_t removed = 0;
+  if (!AAfterPaste) {
+    DWORD start = 0;
+    DWORD end = 0;
+    CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::size_t to = std::min<std::size_t>(end, text.size());
+    const std::size_t from = std::min<std::size_t>(start, to);
+    removed = MemoUnits(std::u16string_view(text).substr(from, to - from));
+  }
+  if (MemoEditFits(MemoUnits(text), removed, added)) return true;
+  ++FRefusals;
+  MessageBeep(MB_OK);
+  return false;
+}
+
 String Win32Memo::Contents() const {
-  String text = WindowText(Handle());
+  String text = ControlText();
   if (!FPaste) return text;
   const std::size_t end = std::min<std::size_t>(FPaste->end, text.size());
   const std::size_t start = std::min<std::size_t>(FPaste->start, end);
@@ -257,6 +356,8 @@ void Win32Memo::BeginPaste() {
   std::optional<String> text = ClipboardText(Handle());
   if (!text) return;  // nothing to paste: the selection stays, as the control leaves it
   String input = MemoInput(*text, u"\r\n");
+  // A paste on its way is not the selection yet: the next one goes in after it.
+  if (!UserEditFits(input, FPaste.has_value())) return;
   if (FPaste) {
     FPaste->text += input;
     return;
@@ -340,7 +441,7 @@ void Win32Memo::DropPaste() {
 
 void Win32Memo::Refresh() const {
   if (!FStale) return;
-  const String text = WindowText(Handle());
+  const String text = ControlText();
   FLength = static_cast<int>(text.size());
   FEndsOpen = EndsOpen(text);
   FLines = LinesIn(text, false);
@@ -417,6 +518,8 @@ void Win32Memo::AppendLine(const String& AText) {
   FLength += static_cast<int>(insert.size());
   FLines += LinesIn(insert, FEndsOpen);
   FEndsOpen = false;
+  // Wrapping again waited for the user's undo, which the append has emptied.
+  if (FRewrapWaits && CallEdit(EM_CANUNDO, 0, 0) == 0) PostLongLineCheck();
 }
 
 void Win32Memo::Clear() {
@@ -432,7 +535,7 @@ void Win32Memo::SetScrollBars(ui::ScrollBars AValue) {
 void Win32Memo::SetWordWrap(bool AValue) {
   FinishPaste();
   FWordWrap = AValue;
-  if (AValue) FLongLines = LongestLine(WindowText(Handle())) > kLongLine;
+  if (AValue) FLongLines = LongestLine(ControlText()) > kLongLine;
   ApplyCreationStyle();
 }
 

@@ -47,11 +47,21 @@ namespace ui::win32 {
 // window (the control may be inside one of its own handlers, such as its menu), which a window
 // made again before it arrives gets anew.
 // From the moment it is asked for, the paste is part of the memo's text: Text, LineCount and Line
-// see it whole; the user's keys and clicks in the log, the messages that read or change its text
-// or selection, AppendLine and the settings that make the window again put the rest in first;
-// SetText and Clear drop the rest with the text they replace. A paste asked for while one is on
-// its way goes in right after it. The control's undo takes a paste back whole, as it does its
-// own, unless a new window came in the middle of it (one with a long line after a wrapped start).
+// see it whole, and so do WM_GETTEXT and WM_GETTEXTLENGTH from anyone (a screen reader, another
+// program), which wait for nothing; the user's keys and clicks in the log, the other messages
+// that read or change its text or selection, AppendLine and the settings that make the window
+// again put the rest in first; SetText and Clear drop the rest with the text they replace. A
+// paste asked for while one is on its way goes in right after it. The control's undo takes a
+// paste back whole, as it does its own, unless a new window came in the middle of it (one with a
+// long line after a wrapped start).
+// Undo and the window made again: a new window has no undo record. So when the user's edit (a
+// paste, a typed character) takes the last long line away, the window waits to wrap again until
+// that edit can no longer be undone (the next append empties the record): Ctrl+Z brings the
+// line back.
+//
+// The user's edits (typed characters, WM_PASTE, EM_REPLACESEL from outside the memo) go in by
+// MemoEditFits; a refused one beeps (MessageBeep) and changes nothing. Typed and replaced text
+// goes in as MemoInput makes it, as a paste and an append do.
 class Win32Memo final : public Win32Control, public ui::NativeMemo {
  public:
   explicit Win32Memo(Win32Form& AForm);
@@ -76,6 +86,9 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
 
   // From the application (or before anything else needs the memo on screen): draws again.
   void ResumeRedraw();
+
+  // How many of the user's edits were refused, for the memo's tests (a beep leaves no trace).
+  int Refusals() const { return FRefusals; }
 
  protected:
   void PrepareWindow(HWND AWindow) override;
@@ -108,8 +121,14 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   void CheckLongLines();
   void PostLongLineCheck();
 
-  // The memo's text: the control's, with the rest of a paste in its place.
+  // The control's own text, asked of the EDIT class (the window's messages answer as the memo).
+  String ControlText() const;
+  // The memo's text: the control's, with the rest of a paste in its place; and its length.
   String Contents() const;
+  std::size_t ContentsLength() const;
+  // Whether the user's AInsert (its line breaks CR LF) may replace the selection, or with
+  // AAfterPaste go in after the paste on its way (MemoEditFits); beeps when not.
+  bool UserEditFits(std::u16string_view AInsert, bool AAfterPaste);
   // From WM_PASTE.
   void BeginPaste();
   // The window without word wrap if the paste needs it, before anything of it goes in.
@@ -134,6 +153,8 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   mutable bool FStale = false;
   bool FOwnChange = false;    // EN_CHANGE now comes from the memo's own message
   bool FCheckPosted = false;  // a long-line check waits in the window's queue
+  bool FRewrapWaits = false;  // wrapping again waits until the user's last edit cannot be undone
+  int FRefusals = 0;
 
   std::optional<Paste> FPaste;
   bool FPasteStartPosted = false;  // the paste waits for its message to the window

@@ -1,6 +1,9 @@
 // The form suites' user, over Win32 messages.
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <stdexcept>
 
 #include "TApplication.h"
 #include "TButton.h"
@@ -11,6 +14,7 @@
 #include "Win32Application.h"
 #include "Win32Control.h"
 #include "Win32Form.h"
+#include "Win32Memo.h"
 
 namespace ui::test {
 
@@ -60,9 +64,39 @@ void TypeInto(TMemo& AMemo, const String& AText) {
   if (!IsWindowEnabled(memo) || (GetWindowLongPtrW(memo, GWL_STYLE) & ES_READONLY) != 0) return;
   const int length = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-  // TRUE: undoable, as typed text is.
-  SendMessageW(memo, EM_REPLACESEL, TRUE,
-               reinterpret_cast<LPARAM>(Wide(ui::win32::ToControlBreaks(AText))));
+  // A key's characters as the message loop hands them over, one unit at a time; a line break is
+  // the Return key's CR.
+  const String typed = ui::win32::ToControlBreaks(AText);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] == u'\r' && i + 1 < typed.size() && typed[i + 1] == u'\n') ++i;
+    SendMessageW(memo, WM_CHAR, typed[i] == u'\n' ? L'\r' : static_cast<WPARAM>(typed[i]), 1);
+  }
+}
+
+void PasteInto(TMemo& AMemo, const String& AText) {
+  ResumeDrawing(AMemo.Owner());
+  HWND memo = HandleOf(AMemo);
+  if (OpenClipboard(memo) == FALSE) throw std::runtime_error("cannot open the clipboard");
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (AText.size() + 1) * sizeof(wchar_t));
+  auto* chars = block != nullptr ? static_cast<wchar_t*>(GlobalLock(block)) : nullptr;
+  if (chars == nullptr) {
+    CloseClipboard();
+    throw std::runtime_error("cannot put the text on the clipboard");
+  }
+  std::copy(AText.begin(), AText.end(), chars);
+  chars[AText.size()] = L'\0';
+  GlobalUnlock(block);
+  const bool set = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+  CloseClipboard();
+  if (!set) throw std::runtime_error("cannot put the text on the clipboard");
+  const int length = GetWindowTextLengthW(memo);
+  SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
+  SendMessageW(memo, WM_CHAR, 0x16, 0x002F0001);  // Ctrl+V as the keyboard's V key sends it
+}
+
+int RefusedEdits(const TMemo& AMemo) {
+  return dynamic_cast<ui::win32::Win32Memo&>(AMemo.NativeMemo()).Refusals();
 }
 
 bool PressTab(TForm& AForm) {
