@@ -40,6 +40,9 @@ QtMemo::~QtMemo() {
 void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
   QPlainTextEdit* e = editor();
   const QTextDocument* doc = e->document();
+  // The fallback family changes the font, which lays the whole text out again: once the text is
+  // long, it is settled before Qt lays it out, not at the first Chinese line after it.
+  if (!FFallbackResolved && doc->characterCount() > QtMemoLayout::kKeptLine) UseFallbackFont();
   const auto isLong = [](const QTextBlock& ABlock) {
     return static_cast<std::size_t>(ABlock.length() - 1) > kLongLine;  // without its break
   };
@@ -70,6 +73,10 @@ void QtMemo::ResolveFallbackFont(const QString& AText) {
            (u >= 0xFF00 && u <= 0xFFEF);  // CJK radicals to ideographs; compatibility; full width
   };
   if (std::none_of(AText.begin(), AText.end(), chineseChar)) return;
+  UseFallbackFont();
+}
+
+void QtMemo::UseFallbackFont() {
   FFallbackResolved = true;
   QPlainTextEdit* e = editor();
   // Without any font for Chinese, Qt 6.4 gives a raw font without a family, and asking it for one
