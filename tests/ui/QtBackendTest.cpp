@@ -281,4 +281,42 @@ TEST(QtMemoKeptLine, AnAppendAfterItLeavesItsLayout) {
   EXPECT_EQ(memo.Line(2), u"1:\u7EBF\u7A0B\u542F\u52A8...");
 }
 
+// Scrolled through many long lines, the log keeps the layouts of the few asked for last, not of
+// every long line it has shown (about 35 bytes a character each); a line whose layout went is laid
+// out again, whole, when it is next shown.
+TEST(QtMemoKeptLine, OnlyTheLatestLongLinesKeepTheirLayouts) {
+  QWidget window;
+  ui::qt::QtMemo memo(&window);
+  QPlainTextEdit* e = memo.editor();
+  e->setGeometry(8, 128, 334, 193);
+  window.resize(350, 325);
+  window.show();
+  constexpr int kLines = 2 * static_cast<int>(ui::qt::QtMemoLayout::kKeptLayouts);
+  QTextCursor cursor = e->textCursor();
+  for (int i = 0; i < kLines; ++i) cursor.insertText(kVeryLongLine + QChar(u'\n'));
+  const QTextDocument* doc = e->document();
+  const auto show = [&](int ABlock) {
+    QTextCursor at(doc->findBlockByNumber(ABlock));
+    e->setTextCursor(at);
+    e->ensureCursorVisible();
+    e->viewport()->repaint();
+    QCoreApplication::processEvents();
+  };
+  for (int i = 0; i < kLines; ++i) show(i);
+  int laidOut = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    if (b.layout()->lineCount() > 0) ++laidOut;
+  }
+  // The latest, and those asked for since the last ones were dropped.
+  EXPECT_LE(laidOut, static_cast<int>(ui::qt::QtMemoLayout::kKeptLayouts) + 2);
+
+  show(0);
+  const QTextBlock first = doc->firstBlock();
+  const std::vector<std::pair<int, int>> spans = LineSpans(first);
+  ASSERT_FALSE(spans.empty());
+  EXPECT_EQ(static_cast<int>(spans.size()), first.lineCount());
+  EXPECT_EQ(spans.back().first + spans.back().second, kVeryLongLine.size());
+  EXPECT_EQ(memo.Line(0), ui::qt::FromQString(kVeryLongLine));
+}
+
 }  // namespace

@@ -28,6 +28,14 @@ QtMemo::QtMemo(QWidget* AParent) : QtControl(new QPlainTextEdit(AParent)) {
   SetScrollBars(ui::ScrollBars::None);
   // Tab moves on to the next control, as in a dialog, instead of typing a tab.
   e->setTabChangesFocus(true);
+  // The fallback family changes the font, which lays the whole text out again: a second for a
+  // long line pasted before the first Chinese line. When the event loop first runs, the form has
+  // set its font and nothing can have been pasted yet, so it is settled then.
+  FFallbackTimer.setSingleShot(true);
+  FFallbackTimer.callOnTimeout([this] {
+    if (!FFallbackResolved) UseFallbackFont();
+  });
+  FFallbackTimer.start(0);
   FContentsChange = QObject::connect(
       e->document(), &QTextDocument::contentsChange, e,
       [this](int AFrom, int ARemoved, int AAdded) { ContentsChanged(AFrom, ARemoved, AAdded); });
@@ -40,9 +48,6 @@ QtMemo::~QtMemo() {
 void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
   QPlainTextEdit* e = editor();
   const QTextDocument* doc = e->document();
-  // The fallback family changes the font, which lays the whole text out again: once the text is
-  // long, it is settled before Qt lays it out, not at the first Chinese line after it.
-  if (!FFallbackResolved && doc->characterCount() > QtMemoLayout::kKeptLine) UseFallbackFont();
   const auto isLong = [](const QTextBlock& ABlock) {
     return static_cast<std::size_t>(ABlock.length() - 1) > kLongLine;  // without its break
   };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "QtControl.h"
 
@@ -21,7 +22,8 @@ namespace ui::qt {
 // and drawing each such line looked up a fallback font. The first line with such text that is
 // appended adds the family Qt itself picks for Chinese to the end of the memo's font's families,
 // so lookups stop; the family every Latin glyph is drawn with stays the same. A change of font
-// lays the whole text out again, so once the text grows long the family is added before that.
+// lays the whole text out again, so the family is also added when the event loop first runs,
+// before the user can have put anything in.
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);
@@ -54,6 +56,7 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   QMetaObject::Connection FContentsChange;  // ends before this object does
   bool FWrapAnywhere = false;               // a line longer than kLongLine is in the document
   bool FFallbackResolved = false;
+  QTimer FFallbackTimer;
 };
 
 }  // namespace ui::qt
