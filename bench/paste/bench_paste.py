@@ -2,14 +2,24 @@
 """One long line pasted into the log of the real window: the paste's stall, the idle program
 afterwards and how fast a close ends it, side by side for builds of the program.
 
-  bench/paste/bench_paste.py [-n RUNS] [--sizes N,N...] [--idle SECONDS] [--cr-lines]
+  bench/paste/bench_paste.py [-n RUNS] [--sizes N,N...] [--idle SECONDS]
+                             [--texts KIND,KIND...] [--cr-lines | --lf-lines | --long-lines]
+                             [--actions] [--scroll] [--bare]
                              [--wine [--helpers FOLDER]] [[NAME=]PROGRAM ...]
 
 Each PROGRAM (default build/release/src/twincount; NAME= labels it, say old=... new=...) runs on
 one private Xvfb with openbox, driven as linux_e2e drives it, started afresh for every
 measurement. For each size (default 1000000 and 9999993) one line of that many "x" goes on the
 clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in the log. With
---cr-lines the text is lines of nine "x" each ended by a CR alone instead.
+--cr-lines the text is lines of nine "x" each ended by a CR alone instead, with --lf-lines the
+same ended by LF, with --long-lines lines of 99,999 "x" ended by LF. --texts names what one line is
+made of, each a case of its own (default x): x, digits ("7"), digit-spaces ("1 "), mixed
+("ab 12 汉 عر "), cjk ("汉字"), rtl ("عربي "), marks ("e" and a combining acute), marks-alone
+(combining acutes alone: one grapheme, which no layout can break).
+
+--bare (Linux) adds a bare QPlainTextEdit in a window like the program's: BUILD/bench/
+bench_startup_bare --controls --wrap-anywhere (BUILD the default program's): its button appends
+a line, and it wraps lines anywhere, as the program's log does while it holds a long line.
 
 With --wine each PROGRAM is a Windows build (default build/win32/src/TwinCount.exe) run under
 Wine, in a prefix of its own (build/win32/bench-paste-wine, made with scripts/wine-env.sh) with
@@ -32,7 +42,16 @@ events again.
 - idle: then, over SECONDS (default 5), the CPU time of the process over the wall time, and a
   ping every 100 ms: the median and the longest round trip. Memory: resident size then, less
   the resident size before the paste.
-- close after: WM_DELETE_WINDOW after that idle span, to the process's exit.
+- with --actions, after the idle span, each the longest round trip from the key on until the
+  window answers quickly again (as for the paste stall): a character typed at the end of the
+  text, where the paste left the caret (key at end); after a click into the log, Ctrl+A (select
+  all) and Ctrl+C (copy); then select all and copy again, until the text is read back whole from
+  the clipboard by another client (xclip), which makes the program hand it over then (copy read
+  back); last a press of Count, since past 5000 lines its first line empties the log.
+- with --scroll, after the idle span: Ctrl+Home, then the log's scroll bar dragged from top to
+  bottom a pixel at a time, each step once the window has answered: the longest answer (scroll,
+  longest answer) and the resident size then, less before the paste (memory after scroll).
+- close after: WM_DELETE_WINDOW after all that, to the process's exit.
 - close during: in a start of its own, WM_DELETE_WINDOW sent right after the key. It is handled
   after the key, so this is the longest a close during the paste waits. (Under Wine, sent once a
   ping goes unanswered for 50 ms: see the class Wine.)
@@ -144,8 +163,8 @@ class Linux:
     def session(self):
         return h.XSession("openbox")
 
-    def start(self, session, path, tag):
-        return h.Program(session, [path], tag)
+    def start(self, session, argv, tag):
+        return h.Program(session, argv, tag)
 
     def paste(self, app, text):
         h.set_clipboard(app.s, text)
@@ -184,8 +203,8 @@ class Wine:
             session.env.update(prefix.env, WINEDEBUG="-all")
             yield session
 
-    def start(self, session, path, tag):
-        return wine_e2e.WineProgram(session, path, tag)
+    def start(self, session, argv, tag):
+        return wine_e2e.WineProgram(session, argv[0], tag)
 
     def paste(self, app, text):
         wine_e2e.paste_from_windows(app, self.clipboard, text)
@@ -224,8 +243,54 @@ class Wine:
                                 "the paste, not the paste whole")
 
 
-def text_of(size, cr_lines):
-    return ("x" * 9 + "\r") * (size // 10) if cr_lines else "x" * size
+TEXTS = {"x": "x", "digits": "7", "digit-spaces": "1 ", "mixed": "ab 12 \u6c49 \u0639\u0631 ",
+         "cjk": "\u6c49\u5b57", "rtl": "\u0639\u0631\u0628\u064a ", "marks": "e\u0301",
+         "marks-alone": "\u0301"}
+
+
+def text_of(size, kind, lines):
+    if lines == "cr":
+        return ("x" * 9 + "\r") * (size // 10)
+    if lines == "lf":
+        return ("x" * 9 + "\n") * (size // 10)
+    if lines == "long":
+        return ("x" * 99999 + "\n") * (size // 100000)
+    unit = TEXTS[kind]
+    return (unit * (size // len(unit) + 1))[:size]
+
+
+def action_stall(pinger, app, *keys):
+    """The longest round trip from the keys on, until the window answers quickly again."""
+    app.s.xdotool("key", *keys)
+    return paste_stall(pinger, app, False)[0]
+
+
+def settle(pinger, app):
+    paste_stall(pinger, app, False)
+
+
+# The log's vertical scroll bar, inside its frame: from just below its upper arrow to just above
+# its lower one, in the client area.
+SCROLL_X = h.LOG[0] + h.LOG[2] - 9
+SCROLL_TOP = h.LOG[1] + 22
+SCROLL_BOTTOM = h.LOG[1] + h.LOG[3] - 22
+
+
+def scroll_through(pinger, app):
+    """Drags the log's scroll bar from the top to the bottom; the longest answer on the way."""
+    settle(pinger, app)
+    ox, oy = app.origin
+    app.s.xdotool("mousemove", str(ox + SCROLL_X), str(oy + SCROLL_TOP))
+    app.s.xdotool("mousedown", "1")
+    longest = 0.0
+    try:
+        for y in range(SCROLL_TOP, SCROLL_BOTTOM + 1):
+            app.s.xdotool("mousemove", str(ox + SCROLL_X), str(oy + y))
+            longest = max(longest, pinger.round_trip(app))
+    finally:
+        app.s.xdotool("mouseup", "1")
+    settle(pinger, app)
+    return longest
 
 
 def paste_stall(pinger, app, quiet_after_slow):
@@ -256,8 +321,8 @@ def idle(pinger, app, seconds):
     return cpu, statistics.median(answers), max(answers)
 
 
-def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
-    with platform.start(session, path, tag) as app:
+def measure_after(platform, session, pinger, argv, tag, text, args):
+    with platform.start(session, argv, tag) as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         before = rss_kib(app.proc.pid)
         platform.paste(app, text)
@@ -266,8 +331,27 @@ def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
         landed = platform.wait_landed(app, text, key)
         if landed is None:
             landed = over
-        cpu, median, longest = idle(pinger, app, idle_seconds)
+        cpu, median, longest = idle(pinger, app, args.idle)
         added = (rss_kib(app.proc.pid) - before) / 1024
+        more = {}
+        if args.actions:
+            more["key at end (s)"] = action_stall(pinger, app, "y")
+            # Count comes last: past 5000 lines its first line empties the log.
+            app.click(h.LOG)
+            settle(pinger, app)
+            more["select all (s)"] = action_stall(pinger, app, "ctrl+a")
+            more["copy (s)"] = action_stall(pinger, app, "ctrl+c")
+            t0 = time.monotonic()
+            copied = app.copy_text_once(h.LOG, deadline=PASTE_DEADLINE)
+            more["copy read back (s)"] = time.monotonic() - t0
+            if len(copied) < len(text):
+                raise h.Failure(f"[{tag}] the copy read back holds {len(copied)} characters only")
+            app.press_count()
+            more["Count (s)"] = paste_stall(pinger, app, False)[0]
+        if args.scroll:
+            app.s.xdotool("key", "ctrl+Home")
+            more["scroll, longest answer (ms)"] = scroll_through(pinger, app) * 1e3
+            more["memory after scroll (MiB)"] = (rss_kib(app.proc.pid) - before) / 1024
         # The text alone takes two bytes a character: less means the paste never landed.
         if added * 2**20 < 2 * len(text):
             raise h.Failure(f"[{tag}] resident memory grew by {added:.0f} MiB only: the paste "
@@ -278,11 +362,11 @@ def measure_after(platform, session, pinger, path, tag, text, idle_seconds):
     return {"paste stall (s)": stall, "paste over (s)": over, "paste in (s)": landed,
             "idle CPU (%)": cpu, "idle answer, median (ms)": median * 1e3,
             "idle answer, longest (ms)": longest * 1e3, "memory added (MiB)": added,
-            "close after (s)": close}
+            **more, "close after (s)": close}
 
 
-def measure_during(platform, session, pinger, path, tag, text):
-    with platform.start(session, path, tag) as app:
+def measure_during(platform, session, pinger, argv, tag, text):
+    with platform.start(session, argv, tag) as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         platform.paste(app, text)
         platform.close_during(pinger, app)
@@ -292,22 +376,29 @@ def measure_during(platform, session, pinger, path, tag, text):
 
 METRICS = ("paste stall (s)", "paste over (s)", "paste in (s)", "idle CPU (%)",
            "idle answer, median (ms)",
-           "idle answer, longest (ms)", "memory added (MiB)", "close after (s)",
-           "close during (s)")
+           "idle answer, longest (ms)", "memory added (MiB)", "key at end (s)", "Count (s)",
+           "select all (s)", "copy (s)", "copy read back (s)", "scroll, longest answer (ms)",
+           "memory after scroll (MiB)", "close after (s)", "close during (s)")
 
 TARGETS = {"idle CPU (%)": TARGET_CPU, "idle answer, longest (ms)": TARGET_ANSWER * 1e3,
            "close after (s)": TARGET_CLOSE, "close during (s)": TARGET_CLOSE}
 
 
-def parse_programs(given, default):
+def parse_programs(given, default, bare):
+    """(name, argv) of each program, the bare control last if asked for."""
     programs = []
     for i, arg in enumerate(given or [default]):
         name, sep, path = arg.partition("=")
         if not sep:
             name, path = (f"program {i + 1}" if given and len(given) > 1 else "program"), arg
-        if h.not_a_program(path):
-            raise h.Failure(f"build it first: {path}")
-        programs.append((name, os.path.abspath(path)))
+        programs.append((name, [os.path.abspath(path)]))
+    if bare:
+        programs.append(("bare", [os.path.join(os.path.dirname(os.path.dirname(
+            os.path.abspath(default))), "bench", "bench_startup_bare"), "--controls",
+                                     "--wrap-anywhere"]))
+    for _, argv in programs:
+        if h.not_a_program(argv[0]):
+            raise h.Failure(f"build it first: {argv[0]}")
     return programs
 
 
@@ -315,17 +406,20 @@ def figure(value):
     return f"{value:.3g}" if abs(value) < 1000 else f"{value:.0f}"
 
 
-def report(programs, sizes, results, failures, runs, what):
+def report(programs, cases, results, failures, runs, what):
     names = [name for name, _ in programs]
     print(f"\nMedians of {runs} rounds (range in brackets); the last columns divide each "
           f"program's median by the first program's ({names[0]}).")
     width = max(len(m) for m in METRICS) + 2
-    for size in sizes:
-        print(f"\n{what} {size:,} characters")
+    for case in cases:
+        size, kind = case
+        print(f"\n{what(kind)} {size:,} characters")
         print("".ljust(width) + "".join(n.rjust(28) for n in names)
               + "".join(f"{n}/{names[0]}".rjust(14) for n in names[1:]))
         for metric in METRICS:
-            values = [results[(name, size)][metric] for name in names]
+            values = [results[(name, case)][metric] for name in names]
+            if not any(values):
+                continue
             medians = [statistics.median(v) if v else None for v in values]
             print(metric.ljust(width)
                   + "".join((f"{figure(m)} ({figure(min(v))}-{figure(max(v))})" if v else "-")
@@ -333,11 +427,11 @@ def report(programs, sizes, results, failures, runs, what):
                   + "".join((figure(m / medians[0]) if m is not None and medians[0] else "-")
                             .rjust(14) for m in medians[1:]))
         for name in names:
-            if failures[(name, size)]:
-                print(f"  {name} failed {len(failures[(name, size)])} measurement(s): "
-                      + "; ".join(failures[(name, size)]))
+            if failures[(name, case)]:
+                print(f"  {name} failed {len(failures[(name, case)])} measurement(s): "
+                      + "; ".join(failures[(name, case)]))
         for metric, target in TARGETS.items():
-            worst = {name: max(results[(name, size)][metric], default=None) for name in names}
+            worst = {name: max(results[(name, case)][metric], default=None) for name in names}
             print(f"  target: {metric} at most {target:g} in every round: " + "; ".join(
                 f"{name} " + ("not measured" if w is None else
                               f"{'met' if w <= target else 'NOT met'} (worst {figure(w)})")
@@ -350,7 +444,14 @@ def main():
     # The longest line the log's limit takes after its first line ("memMsg" and its break).
     parser.add_argument("--sizes", default=f"1000000,{h.LOG_LIMIT - len('memMsg') - 1}")
     parser.add_argument("--idle", type=float, default=5.0)
-    parser.add_argument("--cr-lines", action="store_true")
+    parser.add_argument("--texts", default="x")
+    lines = parser.add_mutually_exclusive_group()
+    lines.add_argument("--cr-lines", action="store_const", dest="lines", const="cr")
+    lines.add_argument("--lf-lines", action="store_const", dest="lines", const="lf")
+    lines.add_argument("--long-lines", action="store_const", dest="lines", const="long")
+    parser.add_argument("--actions", action="store_true")
+    parser.add_argument("--scroll", action="store_true")
+    parser.add_argument("--bare", action="store_true")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--helpers", default=os.path.join(SOURCE, "build", "win32", "tests"))
     parser.add_argument("programs", nargs="*", metavar="[NAME=]PROGRAM")
@@ -361,7 +462,18 @@ def main():
     if missing:
         return h.skip_for(missing)
     sizes = [int(s) for s in args.sizes.split(",")]
-    what = "Lines of nine x ended by CR," if args.cr_lines else "One line of"
+    kinds = [None] if args.lines else args.texts.split(",")
+    unknown = [k for k in kinds if k is not None and k not in TEXTS]
+    if unknown:
+        parser.error(f"unknown --texts {unknown}: one of {', '.join(TEXTS)}")
+    if args.bare and args.wine:
+        parser.error("--bare is the Linux control")
+    cases = [(size, kind) for size in sizes for kind in kinds]
+
+    def what(kind):
+        return {"cr": "Lines of nine x ended by CR,", "lf": "Lines of nine x ended by LF,",
+                "long": "Lines of 99,999 x ended by LF,"}.get(args.lines) or (
+                    f"One line of {kind!r} ({TEXTS[kind]!r}),")
 
     def run():
         if args.wine:
@@ -371,39 +483,40 @@ def main():
         else:
             platform = Linux()
             default = os.path.join(SOURCE, "build", "release", "src", "twincount")
-        programs = parse_programs(args.programs, default)
-        results = {(name, size): {m: [] for m in METRICS} for name, _ in programs for size in sizes}
-        failures = {(name, size): [] for name, _ in programs for size in sizes}
+        programs = parse_programs(args.programs, default, args.bare)
+        results = {(name, case): {m: [] for m in METRICS} for name, _ in programs for case in cases}
+        failures = {(name, case): [] for name, _ in programs for case in cases}
         with platform.session() as session:
             pinger = Pinger(session.display)
             try:
-                for name, path in programs:  # not counted: caches warmed, as on a used desktop
-                    with platform.start(session, path, f"{name} warm-up") as app:
+                for name, argv in programs:  # not counted: caches warmed, as on a used desktop
+                    with platform.start(session, argv, f"{name} warm-up") as app:
                         app.close()
                         app.wait_exit(CLOSE_DEADLINE)
                 for round_no in range(1, args.runs + 1):
-                    jobs = [(p, s, k) for p in programs for s in sizes for k in ("after", "during")]
+                    jobs = [(p, c, k) for p in programs for c in cases for k in ("after", "during")]
                     random.shuffle(jobs)
-                    for (name, path), size, kind in jobs:
-                        tag = f"{name} {size} {kind} {round_no}"
-                        text = text_of(size, args.cr_lines)
+                    for (name, argv), case, kind in jobs:
+                        size, chars = case
+                        tag = f"{name} {size} {chars or args.lines} {kind} {round_no}"
+                        text = text_of(size, chars, args.lines)
                         try:
                             if kind == "after":
-                                got = measure_after(platform, session, pinger, path, tag, text,
-                                                    args.idle)
+                                got = measure_after(platform, session, pinger, argv, tag, text,
+                                                    args)
                             else:
-                                got = measure_during(platform, session, pinger, path, tag, text)
+                                got = measure_during(platform, session, pinger, argv, tag, text)
                         except h.Failure as e:  # a program that crashed or hung, say
                             h.note(f"[{tag}] FAILED: {e}")
-                            failures[(name, size)].append(f"{kind} {round_no}: "
+                            failures[(name, case)].append(f"{kind} {round_no}: "
                                                           + str(e).splitlines()[0])
                             continue
                         h.note(f"[{tag}] " + ", ".join(f"{k} {figure(v)}" for k, v in got.items()))
                         for metric, value in got.items():
-                            results[(name, size)][metric].append(value)
+                            results[(name, case)][metric].append(value)
             finally:
                 pinger.close()
-        report(programs, sizes, results, failures, args.runs, what)
+        report(programs, cases, results, failures, args.runs, what)
 
     try:
         run()

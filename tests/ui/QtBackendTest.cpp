@@ -15,8 +15,10 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "QtConvert.h"
 #include "QtMemo.h"
 #include "QtMemoLayout.h"
 
@@ -30,6 +32,16 @@ QPointF CaretInBlock(const QPlainTextEdit& AEdit) {
   const QTextCursor cursor = AEdit.textCursor();
   const QTextLine line = cursor.block().layout()->lineForTextPosition(cursor.positionInBlock());
   return {line.cursorToX(cursor.positionInBlock()), line.y()};
+}
+
+// Where each of the block's laid-out lines starts and how long it is.
+std::vector<std::pair<int, int>> LineSpans(const QTextBlock& ABlock) {
+  std::vector<std::pair<int, int>> spans;
+  const QTextLayout* layout = ABlock.layout();
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    spans.emplace_back(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+  }
+  return spans;
 }
 
 void MoveTo(QTextCursor& ACursor, int APosition) {
@@ -91,6 +103,12 @@ class QtMemoLayoutTest : public testing::Test {
     for (QTextBlock g = got->begin(), w = want->begin(); g.isValid(); g = g.next(), w = w.next()) {
       EXPECT_EQ(g.lineCount(), w.lineCount()) << "block " << g.blockNumber();
     }
+    // A layout kept from before a change must be one of the text the block holds now.
+    for (QTextBlock g = got->begin(), w = want->begin(); g.isValid(); g = g.next(), w = w.next()) {
+      got->documentLayout()->blockBoundingRect(g);  // each laid out, as for a paint
+      want->documentLayout()->blockBoundingRect(w);
+      EXPECT_TRUE(LineSpans(g) == LineSpans(w)) << "block " << g.blockNumber();
+    }
     for (QTextBlock g = got->begin(), w = want->begin(); g.isValid(); g = g.next(), w = w.next()) {
       EXPECT_EQ(got->documentLayout()->blockBoundingRect(g),
                 want->documentLayout()->blockBoundingRect(w))
@@ -119,6 +137,21 @@ TEST_F(QtMemoLayoutTest, EditsLeaveTheSameGeometryAsQtsOwnLayout) {
        [](QTextCursor& c) {
          c.movePosition(QTextCursor::End);
          c.insertText(kVeryLongLine);
+       }},
+      {"a line appended after the long line, which has no line break",
+       [](QTextCursor& c) {
+         c.movePosition(QTextCursor::End);
+         c.insertText(QStringLiteral("\nappended\n"));
+       }},
+      {"a line break typed at the end of the long line",
+       [&](QTextCursor& c) {
+         MoveTo(c, StartOfBlock(c, 3) - 1);
+         c.insertBlock();
+       }},
+      {"a line pasted one before the end of the long line",
+       [&](QTextCursor& c) {
+         MoveTo(c, StartOfBlock(c, 3) - 2);
+         c.insertText(QStringLiteral("\npasted\n"));
        }},
       {"typed within the long line",
        [&](QTextCursor& c) {
@@ -184,6 +217,138 @@ TEST(QtMemoInput, ComposedOrDroppedTextGoesInAsTheMemoTakesText) {
   QApplication::sendEvent(editor->viewport(), &drop);
   EXPECT_EQ(memo.Text(), u"a\uFFFDb\uFFFDc");
   EXPECT_EQ(memo.LineCount(), 1);
+}
+
+// A kept line's direction is worked out once per layout, the same as Qt's automatic one: for a
+// line without a letter of a script with a direction, Qt would otherwise read the whole line each
+// time it places a line or the caret (several times a paint, and at every blink of the caret).
+TEST(QtMemoKeptLine, DirectionIsWorkedOutOncePerLayoutForAnyText) {
+  struct Case {
+    const char* name;
+    QString unit;
+    Qt::LayoutDirection direction;
+  };
+  const std::vector<Case> cases = {
+      {"Latin", QStringLiteral("x"), Qt::LeftToRight},
+      {"digits", QStringLiteral("7"), Qt::LeftToRight},
+      {"digits and spaces", QStringLiteral("1 "), Qt::LeftToRight},
+      {"mixed, digits first", QStringLiteral("12 ab \u0639\u0631 .,"), Qt::LeftToRight},
+      {"Chinese", QStringLiteral("\u6C49\u5B57"), Qt::LeftToRight},
+      {"Arabic", QStringLiteral("\u0627\u0644\u0639 "), Qt::RightToLeft},
+      {"digits, then Hebrew", QStringLiteral("12 \u05D0\u05D1 "), Qt::RightToLeft},
+      {"letters with combining marks", QStringLiteral("e\u0301"), Qt::LeftToRight},
+      {"combining marks alone", QStringLiteral("\u0301"), Qt::LeftToRight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    ui::qt::QtMemo memo(&window);
+    QPlainTextEdit* e = memo.editor();
+    e->setGeometry(8, 128, 334, 193);
+    e->setPlainText(QStringLiteral("memMsg\n"));
+    window.resize(350, 325);
+    window.show();
+    e->setFocus();
+    const QString line = c.unit.repeated(ui::qt::QtMemoLayout::kKeptLine / c.unit.size() + 1);
+    ASSERT_EQ(line.isRightToLeft(), c.direction == Qt::RightToLeft);
+    const auto expectKept = [&](const char* AWhen) {
+      SCOPED_TRACE(AWhen);
+      e->viewport()->repaint();  // a paint, as after the caret's blink
+      const QTextLayout* layout = e->document()->lastBlock().layout();
+      EXPECT_TRUE(layout->cacheEnabled());
+      EXPECT_EQ(layout->textOption().textDirection(), c.direction);
+    };
+    QTextCursor cursor = e->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(line);  // a paste
+    e->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    expectKept("pasted");
+    cursor.insertText(c.unit);  // typed at the end: laid out again
+    e->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    expectKept("typed at the end");
+    // The view asks for the line again after a change of width, which lays it out anew.
+    e->resize(300, 193);
+    QCoreApplication::processEvents();
+    expectKept("narrower");
+  }
+}
+
+// A line appended after a long line that has no line break leaves the long line as it was, and
+// so its layout: neither the append nor the font it may bring (the log's first Chinese line) lays
+// it out again, a second for ten million characters.
+TEST(QtMemoKeptLine, AnAppendAfterItLeavesItsLayout) {
+  QWidget window;
+  ui::qt::QtMemo memo(&window);
+  QPlainTextEdit* e = memo.editor();
+  e->setGeometry(8, 128, 334, 193);
+  e->setPlainText(QStringLiteral("memMsg\n"));
+  window.resize(350, 325);
+  window.show();
+  QTextCursor cursor = e->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(kVeryLongLine);  // a paste: the log's last line, without a line break
+  e->setTextCursor(cursor);
+  QCoreApplication::processEvents();
+  const QTextBlock line = e->document()->findBlockByNumber(1);
+  ASSERT_GT(line.layout()->lineCount(), 0);
+  // A mark on the layout that does not change it (the line has no tab): each layout of the block
+  // sets its options anew from the document's.
+  QTextOption marked = line.layout()->textOption();
+  marked.setTabStopDistance(marked.tabStopDistance() + 1);
+  line.layout()->setTextOption(marked);
+  const auto laidOutAgain = [&] {
+    return line.layout()->textOption().tabStopDistance() != marked.tabStopDistance();
+  };
+
+  memo.AppendLine(u"1:\u7EBF\u7A0B\u542F\u52A8...");
+  EXPECT_FALSE(laidOutAgain());
+  memo.AppendLine(u"Total Sum:10100");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(laidOutAgain());
+  EXPECT_GT(line.layout()->lineCount(), 0);
+  EXPECT_EQ(memo.LineCount(), 4);
+  EXPECT_EQ(memo.Line(1), ui::qt::FromQString(kVeryLongLine));
+  EXPECT_EQ(memo.Line(2), u"1:\u7EBF\u7A0B\u542F\u52A8...");
+}
+
+// Scrolled through many long lines, the log keeps the layouts of the few asked for last, not of
+// every long line it has shown (about 35 bytes a character each); a line whose layout went is laid
+// out again, whole, when it is next shown.
+TEST(QtMemoKeptLine, OnlyTheLatestLongLinesKeepTheirLayouts) {
+  QWidget window;
+  ui::qt::QtMemo memo(&window);
+  QPlainTextEdit* e = memo.editor();
+  e->setGeometry(8, 128, 334, 193);
+  window.resize(350, 325);
+  window.show();
+  constexpr int kLines = 2 * static_cast<int>(ui::qt::QtMemoLayout::kKeptLayouts);
+  QTextCursor cursor = e->textCursor();
+  for (int i = 0; i < kLines; ++i) cursor.insertText(kVeryLongLine + QChar(u'\n'));
+  const QTextDocument* doc = e->document();
+  const auto show = [&](int ABlock) {
+    QTextCursor at(doc->findBlockByNumber(ABlock));
+    e->setTextCursor(at);
+    e->ensureCursorVisible();
+    e->viewport()->repaint();
+    QCoreApplication::processEvents();
+  };
+  for (int i = 0; i < kLines; ++i) show(i);
+  int laidOut = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    if (b.layout()->lineCount() > 0) ++laidOut;
+  }
+  // The latest, and those asked for since the last ones were dropped.
+  EXPECT_LE(laidOut, static_cast<int>(ui::qt::QtMemoLayout::kKeptLayouts) + 2);
+
+  show(0);
+  const QTextBlock first = doc->firstBlock();
+  const std::vector<std::pair<int, int>> spans = LineSpans(first);
+  ASSERT_FALSE(spans.empty());
+  EXPECT_EQ(static_cast<int>(spans.size()), first.lineCount());
+  EXPECT_EQ(spans.back().first + spans.back().second, kVeryLongLine.size());
+  EXPECT_EQ(memo.Line(0), ui::qt::FromQString(kVeryLongLine));
 }
 
 }  // namespace

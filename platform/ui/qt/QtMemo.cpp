@@ -29,6 +29,14 @@ QtMemo::QtMemo(QWidget* AParent) : QtControl(new QtMemoEditor(AParent)) {
   SetScrollBars(ui::ScrollBars::None);
   // Tab moves on to the next control, as in a dialog, instead of typing a tab.
   e->setTabChangesFocus(true);
+  // The fallback family changes the font, which lays the whole text out again: a second for a
+  // long line pasted before the first Chinese line. When the event loop first runs, the form has
+  // set its font and nothing can have been pasted yet, so it is settled then.
+  FFallbackTimer.setSingleShot(true);
+  FFallbackTimer.callOnTimeout([this] {
+    if (!FFallbackResolved) UseFallbackFont();
+  });
+  FFallbackTimer.start(0);
   FContentsChange = QObject::connect(
       e->document(), &QTextDocument::contentsChange, e,
       [this](int AFrom, int ARemoved, int AAdded) { ContentsChanged(AFrom, ARemoved, AAdded); });
@@ -71,6 +79,10 @@ void QtMemo::ResolveFallbackFont(const QString& AText) {
            (u >= 0xFF00 && u <= 0xFFEF);  // CJK radicals to ideographs; compatibility; full width
   };
   if (std::none_of(AText.begin(), AText.end(), chineseChar)) return;
+  UseFallbackFont();
+}
+
+void QtMemo::UseFallbackFont() {
   FFallbackResolved = true;
   QPlainTextEdit* e = editor();
   // Without any font for Chinese, Qt 6.4 gives a raw font without a family, and asking it for one

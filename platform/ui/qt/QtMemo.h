@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "QtControl.h"
 
@@ -21,7 +22,9 @@ namespace ui::qt {
 // Chinese text: the log's font (Tahoma, or what the system has for it) has no Chinese glyphs,
 // and drawing each such line looked up a fallback font. The first line with such text that is
 // appended adds the family Qt itself picks for Chinese to the end of the memo's font's families,
-// so lookups stop; the family every Latin glyph is drawn with stays the same.
+// so lookups stop; the family every Latin glyph is drawn with stays the same. A change of font
+// lays the whole text out again, so the family is also added when the event loop first runs,
+// before the user can have put anything in.
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);
@@ -49,10 +52,12 @@ class QtMemo : public QtControl, public ui::NativeMemo {
  private:
   void ContentsChanged(int AFrom, int ARemoved, int AAdded);
   void ResolveFallbackFont(const QString& AText);
+  void UseFallbackFont();
 
   QMetaObject::Connection FContentsChange;  // ends before this object does
   bool FWrapAnywhere = false;               // a line longer than kLongLine is in the document
   bool FFallbackResolved = false;
+  QTimer FFallbackTimer;
 };
 
 }  // namespace ui::qt
