@@ -9,7 +9,7 @@ afterwards and how fast a close ends it, side by side for builds of the program.
 
 Each PROGRAM (default build/release/src/twincount; NAME= labels it, say old=... new=...) runs on
 one private Xvfb with openbox, driven as linux_e2e drives it, started afresh for every
-measurement. For each size (default 1000000 and 9999993) one line of that many "x" goes on the
+measurement. For each size (default: the longest line the log's limit allows) one line of that many "x" goes on the
 clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in the log. With
 --cr-lines the text is lines of nine "x" each ended by a CR alone instead, with --lf-lines the
 same ended by LF, with --long-lines lines of 99,999 "x" ended by LF. --texts names what one line is
@@ -442,7 +442,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("-n", "--runs", type=int, default=5)
     # The longest line the log's limit takes after its first line ("memMsg" and its break).
-    parser.add_argument("--sizes", default=f"1000000,{h.LOG_LIMIT - len('memMsg') - 1}")
+    parser.add_argument("--sizes", default=f"{h.LOG_LIMIT - len('memMsg') - 1}")
     parser.add_argument("--idle", type=float, default=5.0)
     parser.add_argument("--texts", default="x")
     lines = parser.add_mutually_exclusive_group()

@@ -37,9 +37,21 @@ STARTED = "线程启动..."
 LOST_CLIPBOARD = "qt.qpa.clipboard: QXcbClipboard::setMimeData: Cannot set X11 selection owner"
 
 
-# The longest text the user may put in the log, in UTF-16 units with each line break one
-# (kMemoMaxLength in platform/ui/core/NativeUi.h): a paste past it is refused whole, with a beep.
-LOG_LIMIT = 10_000_000
+def _log_limit():
+    """The longest text the user may put in the log, in UTF-16 units with each line break one: a
+    paste past it is refused whole, with a beep. Read from the one place that says it,
+    kMemoMaxLength in platform/ui/core/MemoText.h."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "ui",
+                        "core", "MemoText.h")
+    with open(path, encoding="utf-8") as f:
+        found = re.findall(r"^inline constexpr std::size_t kMemoMaxLength = ([0-9']+);$", f.read(),
+                           re.MULTILINE)
+    if len(found) != 1:
+        raise RuntimeError(f"no single kMemoMaxLength in {path}")
+    return int(found[0].replace("'", ""))
+
+
+LOG_LIMIT = _log_limit()
 
 
 def scaled(value, scale):
@@ -519,8 +531,9 @@ class Program:
     SELECT_ALL = ("ctrl+a",)
     # Whether paste_into can put text on the session's clipboard.
     CAN_PASTE = True
-    # The longest text pasted through the clipboard and read back whole.
-    LONG_PASTE = 1 << 20
+    # The long line pasted through the clipboard and read back whole: well inside the log's limit
+    # (the longest line the limit allows is linux_e2e's huge line).
+    LONG_PASTE = 1 << 19
     START_DEADLINE = START_DEADLINE
 
     def __init__(self, session, argv, tag):

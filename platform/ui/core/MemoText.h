@@ -42,10 +42,13 @@ constexpr std::size_t kLongLine = 1024;
 std::size_t LongestLine(std::u16string_view AText);
 
 // The longest text the user may give a memo, in UTF-16 units of its text as Text gives it (each
-// line break one unit), on every backend. The 32-bit Windows program's text layout (Wine's)
-// allocates for a line as a whole, and pastes of 40 million units ended it; a log's real lines
-// are short and the cap keeps at most 5001 of them, so this leaves both far apart.
-inline constexpr std::size_t kMemoMaxLength = 10'000'000;
+// line break one unit), on every backend. A log's real lines are short and its cap keeps at most
+// 5001 of them, about a tenth of this. Above it the toolkits' own costs take over: a close during
+// a paste of ten million units waited 1.2 s (one line) to 4.7 s (short lines) for Qt's layout,
+// and Wine's text layout allocates for a line as a whole (a paste of 40 million units ended the
+// 32-bit program); at a million every close took 0.36 s at most (docs/reliability.md).
+// tests/e2e/x11_harness.py reads the number from here.
+inline constexpr std::size_t kMemoMaxLength = 1'000'000;
 
 // Whether the user's edit of a memo of ALength units, which replaces ARemoved of them with AAdded,
 // may go in: a paste or typed text is taken whole or refused whole, and refused only when it would
