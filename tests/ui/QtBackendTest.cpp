@@ -219,6 +219,19 @@ TEST(QtMemoInput, ComposedOrDroppedTextGoesInAsTheMemoTakesText) {
   EXPECT_EQ(memo.LineCount(), 1);
 }
 
+// The log as the main form shows it: its place and size in the window, shown.
+struct ShownLog {
+  explicit ShownLog(const QString& AText = QString()) {
+    e->setGeometry(8, 128, 334, 193);
+    if (!AText.isEmpty()) e->setPlainText(AText);
+    window.resize(350, 325);
+    window.show();
+  }
+  QWidget window;
+  ui::qt::QtMemo memo{&window};
+  QPlainTextEdit* e = memo.editor();
+};
+
 // A kept line's direction is worked out once per layout, the same as Qt's automatic one: for a
 // line without a letter of a script with a direction, Qt would otherwise read the whole line each
 // time it places a line or the caret (several times a paint, and at every blink of the caret).
@@ -241,13 +254,8 @@ TEST(QtMemoKeptLine, DirectionIsWorkedOutOncePerLayoutForAnyText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QWidget window;
-    ui::qt::QtMemo memo(&window);
-    QPlainTextEdit* e = memo.editor();
-    e->setGeometry(8, 128, 334, 193);
-    e->setPlainText(QStringLiteral("memMsg\n"));
-    window.resize(350, 325);
-    window.show();
+    ShownLog log(QStringLiteral("memMsg\n"));
+    QPlainTextEdit* e = log.e;
     e->setFocus();
     const QString line = c.unit.repeated(ui::qt::QtMemoLayout::kKeptLine / c.unit.size() + 1);
     ASSERT_EQ(line.isRightToLeft(), c.direction == Qt::RightToLeft);
@@ -279,13 +287,9 @@ TEST(QtMemoKeptLine, DirectionIsWorkedOutOncePerLayoutForAnyText) {
 // so its layout: neither the append nor the font it may bring (the log's first Chinese line) lays
 // it out again, a second for ten million characters.
 TEST(QtMemoKeptLine, AnAppendAfterItLeavesItsLayout) {
-  QWidget window;
-  ui::qt::QtMemo memo(&window);
-  QPlainTextEdit* e = memo.editor();
-  e->setGeometry(8, 128, 334, 193);
-  e->setPlainText(QStringLiteral("memMsg\n"));
-  window.resize(350, 325);
-  window.show();
+  ShownLog log(QStringLiteral("memMsg\n"));
+  ui::qt::QtMemo& memo = log.memo;
+  QPlainTextEdit* e = log.e;
   QTextCursor cursor = e->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(kVeryLongLine);  // a paste: the log's last line, without a line break
@@ -317,12 +321,9 @@ TEST(QtMemoKeptLine, AnAppendAfterItLeavesItsLayout) {
 // every long line it has shown (about 35 bytes a character each); a line whose layout went is laid
 // out again, whole, when it is next shown.
 TEST(QtMemoKeptLine, OnlyTheLatestLongLinesKeepTheirLayouts) {
-  QWidget window;
-  ui::qt::QtMemo memo(&window);
-  QPlainTextEdit* e = memo.editor();
-  e->setGeometry(8, 128, 334, 193);
-  window.resize(350, 325);
-  window.show();
+  ShownLog log;
+  ui::qt::QtMemo& memo = log.memo;
+  QPlainTextEdit* e = log.e;
   constexpr int kLines = 2 * static_cast<int>(ui::qt::QtMemoLayout::kKeptLayouts);
   QTextCursor cursor = e->textCursor();
   for (int i = 0; i < kLines; ++i) cursor.insertText(kVeryLongLine + QChar(u'\n'));
