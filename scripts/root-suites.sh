@@ -5,8 +5,7 @@
 # by scripts/ensure-packages.sh as on a newcomer's machine of that release. A copy of this tree
 # runs `bash scripts/test.sh STAGE...` there, as root, the very command and stages of this run.
 # Compiles go through ccache, whose cache (${XDG_CACHE_HOME:-~/.cache}/twincount/ccache-RELEASE)
-# outlives the root, and the Debian roots that the deb stage installs into are the user's cached
-# ones. When the package source cannot be reached the run is skipped with a message and exits 0.
+# outlives the root, and so do the Debian roots that its deb stage installs into. When the package source cannot be reached the run is skipped with a message and exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,7 +44,9 @@ fi
 [ "$status" -eq 0 ] || exit "$status"
 cache_home=${XDG_CACHE_HOME:-$HOME/.cache}/twincount
 cache=$cache_home/ccache-$release
-roots=$cache_home/debian-roots
+# The roots that the run inside makes for itself (the install test's), kept apart from this
+# machine's own: the sources they are made from are named from inside, so their keys differ.
+roots=$cache_home/debian-roots-in-$release
 mkdir -p "$cache" "$roots" build/debian-roots
 # The tree as git sees it, uncommitted changes included (listed here: root's git would refuse a
 # repository of another user's).
