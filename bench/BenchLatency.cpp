@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -72,14 +71,14 @@ void Register() {
   }
 }
 
-// Qt's slowest repetition. A route that wakes as fast as Qt's lands anywhere among Qt's own
-// repetitions, so one whose median is over Qt's by less than Qt's spread is no worse than Qt: the
-// verdict "no worse" is judged against that, not against Qt's median, which such a route misses
-// in about half the runs.
-std::optional<double> SlowestOf(const std::string& AKey) {
+// The upper quartile of Qt's repetitions. A route that wakes as fast as Qt's lands anywhere among
+// Qt's own repetitions, and missed Qt's median in about half the runs; the slowest repetition
+// would let one disturbed by the machine excuse anything. So "no worse than Qt" is judged
+// against the quartile.
+std::optional<double> UpperQuartileOf(const std::string& AKey) {
   const auto it = Samples().find(AKey);
   if (it == Samples().end() || it->second.empty()) return std::nullopt;
-  return *std::max_element(it->second.begin(), it->second.end());
+  return Percentile(it->second, 0.75);
 }
 
 void PrintSummary() {
@@ -87,18 +86,18 @@ void PrintSummary() {
               CpusAllowed(), std::thread::hardware_concurrency());
   const auto qt50 = MedianOf("qt/p50");
   const auto qt99 = MedianOf("qt/p99");
-  const auto qtSlowest50 = SlowestOf("qt/p50");
-  const auto qtSlowest99 = SlowestOf("qt/p99");
+  const auto qtQuartile50 = UpperQuartileOf("qt/p50");
+  const auto qtQuartile99 = UpperQuartileOf("qt/p99");
   for (const Route route : kRoutes) {
     const std::string key = RouteName(route);
     const auto p50 = MedianOf(key + "/p50");
     const auto p99 = MedianOf(key + "/p99");
     if (!p50 || !p99) continue;
     std::printf("  %-16s median %7.1f us  p99 %7.1f us", key.c_str(), *p50, *p99);
-    if (qt50 && qt99 && qtSlowest50 && qtSlowest99 && route != Route::Qt) {
-      std::printf("  %.2f / %.2f x Qt (target within Qt's slowest repetition, %.2f / %.2f x: %s)",
-                  *p50 / *qt50, *p99 / *qt99, *qtSlowest50 / *qt50, *qtSlowest99 / *qt99,
-                  Verdict(*p50 <= *qtSlowest50 && *p99 <= *qtSlowest99));
+    if (qt50 && qt99 && qtQuartile50 && qtQuartile99 && route != Route::Qt) {
+      std::printf("  %.2f / %.2f x Qt (target within Qt's upper quartile, %.2f / %.2f x: %s)",
+                  *p50 / *qt50, *p99 / *qt99, *qtQuartile50 / *qt50, *qtQuartile99 / *qt99,
+                  Verdict(*p50 <= *qtQuartile50 && *p99 <= *qtQuartile99));
     }
     std::printf("\n");
   }
