@@ -246,7 +246,7 @@ void PrintSummary() {
       if (qt && route != Route::Qt) {
         std::printf("  %5.2f x Qt", *rate / *qt);
         // Judged on the paired median: pinned to two cores, a repetition's rate (Qt's as much
-        // as ours) moves by 10-45 % with whatever else the scheduler puts on them, so the
+        // as ours) moves by up to a half with whatever else the scheduler puts on them, so the
         // smallest of five pairings is a figure of that noise more than of the queue.
         if (const auto paired = AgainstQt(route, producers)) {
           std::printf("  paired %5.2f x, min %5.2f x (bound %4.2f x; target >= 3 paired: %s)",
