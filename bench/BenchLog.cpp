@@ -1,7 +1,8 @@
 // bench_log: the cost of one line appended to the log through the real main form (DispMsg), with
-// the log at 10 lines, a fifth, half and all of its cap (TFrmBase::kLogCap), in a tight loop and
-// with the window repainted after each line; and the main thread's CPU time to show one run's five
-// lines, Chinese against the same lines in ASCII.
+// the log at 10 lines, a fifth, half and all of its cap (TFrmBase::kLogCap), in a tight loop,
+// with the window repainted after each line, and posted from a worker thread through the call
+// queue as the program's are; and the main thread's CPU time to show one run's five lines, Chinese
+// against the same lines in ASCII.
 //
 // It is a program of its own through the platform's real entry point (ProgramMain), so the same
 // source runs on Qt (offscreen or xcb) and as a Windows program under Wine, and prints the same
@@ -41,7 +42,29 @@ const std::array<String, 5> kAscii{u"1:xcqd...", u"2:xcqd...", u"1:Num:100", u"2
 
 struct Log : TFrmMain {
   static void Disp(TFrmMain& AForm, const String& AMsg) { (AForm.*(&Log::DispMsg))(AMsg); }
+  // Any thread: the workers' way in, through the call queue.
+  static void Post(TFrmMain& AForm, const String& AMsg) { (AForm.*(&Log::OnThreadDispMsg))(AMsg); }
 };
+
+// How the appends of one sample are made.
+enum class Mode {
+  Tight,    // DispMsg back to back, as a burst of queued lines runs
+  Repaint,  // ProcessMessages after each, so each line is drawn before the next
+  Queued,   // posted from a worker thread and served by the main thread's loop: the program's path
+};
+
+const char* ModeName(Mode AMode) {
+  switch (AMode) {
+    case Mode::Tight:
+      return "tight";
+    case Mode::Repaint:
+      return "repaint";
+    case Mode::Queued:
+      return "queued";
+  }
+  return "?";
+}
+constexpr std::array kModes{Mode::Tight, Mode::Repaint, Mode::Queued};
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -69,22 +92,36 @@ void Fill(TFrmMain& AForm, bool AChinese, int ALines) {
   if (AForm.memMsg->Lines()->Count() != ALines) Fail("the log did not take the filler lines");
 }
 
-std::string Key(const char* AWhat, bool AChinese, bool ARepaint, int ALevel) {
-  return std::string(AWhat) + (AChinese ? "/chinese" : "/ascii") +
-         (ARepaint ? "/repaint" : "/tight") + "/" + std::to_string(ALevel);
+std::string Key(const char* AWhat, bool AChinese, Mode AMode, int ALevel) {
+  return std::string(AWhat) + (AChinese ? "/chinese/" : "/ascii/") + ModeName(AMode) + "/" +
+         std::to_string(ALevel);
 }
 
-void SampleAppend(TFrmMain& AForm, bool AChinese, bool ARepaint, int ALevel) {
+void SampleAppend(TFrmMain& AForm, bool AChinese, Mode AMode, int ALevel) {
   Fill(AForm, AChinese, ALevel - kBatch);
   const auto& lines = LinesOf(AChinese);
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < kBatch; ++i) {
-    Log::Disp(AForm, lines[static_cast<std::size_t>(i) % 5]);
-    if (ARepaint) Application->ProcessMessages();
+  const auto line = [&lines](int AIndex) { return lines[static_cast<std::size_t>(AIndex) % 5]; };
+  double seconds = 0;
+  if (AMode == Mode::Queued) {
+    // The poster exists and waits before the clock starts, as the workers do.
+    Crew poster(1, [&AForm, &line](int) {
+      for (int i = 0; i < kBatch; ++i) Log::Post(AForm, line(i));
+    });
+    const Clock::time_point start = Clock::now();
+    poster.Release();
+    while (AForm.memMsg->Lines()->Count() < ALevel) Application->ProcessMessages();
+    seconds = Seconds(Clock::now() - start);
+    poster.Join();
+  } else {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      Log::Disp(AForm, line(i));
+      if (AMode == Mode::Repaint) Application->ProcessMessages();
+    }
+    seconds = Seconds(Clock::now() - start);
   }
-  const double seconds = Seconds(Clock::now() - start);
   if (AForm.memMsg->Lines()->Count() != ALevel) Fail("the log lost or gained a line");
-  Record(Key("append", AChinese, ARepaint, ALevel), seconds / kBatch * 1e6);
+  Record(Key("append", AChinese, AMode, ALevel), seconds / kBatch * 1e6);
 }
 
 void SampleRunCpu(TFrmMain& AForm, bool AChinese) {
@@ -96,7 +133,7 @@ void SampleRunCpu(TFrmMain& AForm, bool AChinese) {
     Application->ProcessMessages();
   }
   const double seconds = ThreadCpuSeconds() - start;
-  Record(Key("run", AChinese, true, 0), seconds / kRunsPerSample * 1e6);
+  Record(Key("run", AChinese, Mode::Repaint, 0), seconds / kRunsPerSample * 1e6);
 }
 
 void PrintSummary() {
@@ -105,23 +142,22 @@ void PrintSummary() {
   std::printf("  %-16s", "lines");
   for (const int level : kLevels) std::printf(" %9d", level);
   std::printf("   %d / %d\n", kLevels.back(), kLevels.front());
-  for (const bool repaint : {false, true}) {
+  for (const Mode mode : kModes) {
     for (const bool chinese : {false, true}) {
       std::printf("  %-16s",
-                  (std::string(chinese ? "chinese" : "ascii") + (repaint ? ", repaint" : ", tight"))
-                      .c_str());
+                  (std::string(chinese ? "chinese, " : "ascii, ") + ModeName(mode)).c_str());
       for (const int level : kLevels) {
-        std::printf(" %9.1f", MedianOf(Key("append", chinese, repaint, level)).value_or(0));
+        std::printf(" %9.1f", MedianOf(Key("append", chinese, mode, level)).value_or(0));
       }
-      const double ratio = MedianOf(Key("append", chinese, repaint, kLevels.back())).value_or(0) /
-                           MedianOf(Key("append", chinese, repaint, kLevels.front())).value_or(1);
+      const double ratio = MedianOf(Key("append", chinese, mode, kLevels.back())).value_or(0) /
+                           MedianOf(Key("append", chinese, mode, kLevels.front())).value_or(1);
       std::printf("   %.2f", ratio);
-      if (!repaint) std::printf("  (target <= 1.2: %s)", Verdict(ratio <= 1.2));
+      if (mode != Mode::Repaint) std::printf("  (target <= 1.2: %s)", Verdict(ratio <= 1.2));
       std::printf("\n");
     }
   }
-  const double chinese = MedianOf(Key("run", true, true, 0)).value_or(0);
-  const double ascii = MedianOf(Key("run", false, true, 0)).value_or(1);
+  const double chinese = MedianOf(Key("run", true, Mode::Repaint, 0)).value_or(0);
+  const double ascii = MedianOf(Key("run", false, Mode::Repaint, 0)).value_or(1);
   std::printf(
       "\nMain-thread CPU to show one run's five lines (append and repaint), microseconds:\n"
       "  chinese %.1f, ascii %.1f, chinese / ascii %.2f  (target <= 1.2: %s)\n",
@@ -146,15 +182,15 @@ void ProgramMain() {
   // spreads over all of them.
   struct Variant {
     bool chinese;
-    bool repaint;
+    Mode mode;
     int level;  // 0: the run's CPU time
   };
   std::vector<Variant> variants;
   for (const bool chinese : {false, true}) {
-    for (const bool repaint : {false, true}) {
-      for (const int level : kLevels) variants.push_back({chinese, repaint, level});
+    for (const Mode mode : kModes) {
+      for (const int level : kLevels) variants.push_back({chinese, mode, level});
     }
-    variants.push_back({chinese, true, 0});
+    variants.push_back({chinese, Mode::Repaint, 0});
   }
   std::mt19937 random(std::random_device{}());
   for (int rep = 0; rep < kRepetitions; ++rep) {
@@ -163,7 +199,7 @@ void ProgramMain() {
       if (v.level == 0) {
         SampleRunCpu(form, v.chinese);
       } else {
-        SampleAppend(form, v.chinese, v.repaint, v.level);
+        SampleAppend(form, v.chinese, v.mode, v.level);
       }
     }
   }

@@ -11,6 +11,8 @@
 //    ui::qt::QtCallQueuePump.
 //  - Qt: Qt's own queued invocation, one QMetaObject::invokeMethod per call.
 
+#include <sched.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -19,12 +21,24 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "QtCallQueuePump.h"
 #include "TCallQueue.h"
 
 namespace bench {
+
+// The CPUs this process may run on: a run pinned with taskset has fewer than the machine, which
+// hardware_concurrency reports, and its figures hold for those.
+inline int CpusAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return static_cast<int>(std::thread::hardware_concurrency());
+  }
+  return CPU_COUNT(&set);
+}
 
 enum class Route { Loop, ServeUntil, QtHosted, Qt };
 

@@ -13,6 +13,8 @@
 # private X display with a window manager, a fresh prefix and a kept wineserver, ended after the
 # last test:
 #   scripts/wine-env.sh session start|end <build dir>
+# for a benchmark, the same without Wine's fault checks, which slow its heap down:
+#   scripts/wine-env.sh bench <build dir> <program.exe> [args...]
 # and, for the test scripts in other languages, the check of a program's output for faults:
 #   scripts/wine-env.sh faults <what ran> <stderr file>...
 #
@@ -258,14 +260,26 @@ wine_session() {
   echo "Wine session on display $DISPLAY, prefix $WINEPREFIX"
 }
 
+# A benchmark's run. Wine's heap checks (warn+heap) fill and check every block a program frees or
+# grows, so a cost that follows a block's size (the log control's text, grown at each append) is
+# theirs, not the program's: 1.9 x from 10 to 5000 lines where the program alone is about 1.2 x.
+# Wine turns them on only when its stderr is not /dev/null, which is why they went unseen. No
+# fault check, then: the test suites make it.
+wine_bench() {
+  local build=${1:?usage: wine-env.sh bench <build dir> <program.exe> [args...]}
+  shift
+  WINE_TRACE=-all WINEDEBUG=-all wine_emulate "$build" "$@"
+}
+
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   case ${1:-} in
     emulate) shift; wine_emulate "$@"; exit ;;
     session) shift; wine_session "$@"; exit ;;
+    bench) shift; wine_bench "$@"; exit ;;
     trace) echo "$WINE_TRACE"; exit ;;
     faults) shift; wine_check_faults "$@"; exit ;;
     *)
-      echo "usage: source $0, or: $0 emulate <build dir> <program.exe> [args...]," \
+      echo "usage: source $0, or: $0 emulate|bench <build dir> <program.exe> [args...]," \
         "or: $0 session start|end <build dir>, or: $0 faults <what ran> <file>...," \
         "or: $0 trace" >&2
       exit 2
