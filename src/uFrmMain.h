@@ -18,7 +18,8 @@
 
 class TFrmMain : public TFrmBase {
  public:
-  // The workers a run counts on: FWorkThread (TagID 1) and FWorkThread2 (TagID 2).
+  // The workers a run counts on: FWorkThread (TagID 1) and FWorkThread2 (TagID 2). The end-to-end
+  // harness reads the number from this line (tests/e2e/x11_harness.py).
   static constexpr std::size_t kWorkerCount = 2;
 
   static const TFormClass& ClassInfo();

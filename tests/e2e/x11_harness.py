@@ -29,29 +29,29 @@ EDIT = form_layout.rect("edtNum")
 BUTTON = form_layout.rect("btnCount")
 LOG = form_layout.rect("memMsg")
 
-# The workers of a run (TFrmMain::kWorkerCount): each writes two lines and adds 1..n.
-WORKERS = 2
 
 STARTED = "线程启动..."
 
 LOST_CLIPBOARD = "qt.qpa.clipboard: QXcbClipboard::setMimeData: Cannot set X11 selection owner"
 
 
-def _log_limit():
-    """The longest text the user may put in the log, in UTF-16 units with each line break one: a
-    paste past it is refused whole, with a beep. Read from the one place that says it,
-    kMemoMaxLength in platform/ui/core/MemoText.h."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "ui",
-                        "core", "MemoText.h")
+def _constant(relative, pattern):
+    """The number a C++ constant of the program is set to, read from the one place that says it:
+    the single line of the source file (relative to the project's root) that pattern matches."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", relative)
     with open(path, encoding="utf-8") as f:
-        found = re.findall(r"^inline constexpr std::size_t kMemoMaxLength = ([0-9']+);$", f.read(),
-                           re.MULTILINE)
+        found = re.findall(pattern, f.read(), re.MULTILINE)
     if len(found) != 1:
-        raise RuntimeError(f"no single kMemoMaxLength in {path}")
+        raise RuntimeError(f"not one line of {path} matches {pattern}")
     return int(found[0].replace("'", ""))
 
 
-LOG_LIMIT = _log_limit()
+# The longest text the user may put in the log, in UTF-16 units with each line break one: a paste
+# past it is refused whole, with a beep.
+LOG_LIMIT = _constant("platform/ui/core/MemoText.h",
+                      r"^inline constexpr std::size_t kMemoMaxLength = ([0-9']+);$")
+# The workers of a run: each writes two lines and adds 1..n.
+WORKERS = _constant("src/uFrmMain.h", r"^  static constexpr std::size_t kWorkerCount = ([0-9]+);$")
 
 
 def scaled(value, scale):
