@@ -20,8 +20,15 @@ name=$(basename "$deb")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$deb" "$root/tmp/$name"
-mkdir "$root/tmp/e2e"
-cp "$e2e"/linux_e2e.py "$e2e"/x11_harness.py "$e2e"/xlib.py "$root/tmp/e2e/"
+# The scenario and what its harness reads of the program's sources (the window's layouts, the
+# log's limit, the workers' number), where the harness looks for them: beside tests/e2e as in
+# the tree.
+tree=$(cd "$e2e/../.." && pwd)
+for file in tests/e2e/linux_e2e.py tests/e2e/x11_harness.py tests/e2e/xlib.py \
+  tests/e2e/form_layout.py res/*.layout platform/ui/core/MemoText.h src/uFrmMain.h; do
+  mkdir -p "$root/tmp/tree/$(dirname "$file")"
+  (cd "$tree" && cp $file "$root/tmp/tree/$(dirname "$file")/")
+done
 
 # A clean environment in the root, with a UTF-8 locale as a desktop session has.
 root_env=(/usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
@@ -47,7 +54,7 @@ run_e2e() {
   echo "run: linux_e2e.py --chinese $1 /usr/bin/twincount"
   # Its own network namespace: the root's X server cannot meet the host's over abstract sockets.
   timeout --kill-after=10 300 unshare --net chroot "$root" "${root_env[@]}" \
-    python3 /tmp/e2e/linux_e2e.py --chinese "$1" /usr/bin/twincount
+    python3 /tmp/tree/tests/e2e/linux_e2e.py --chinese "$1" /usr/bin/twincount
 }
 
 in_root 300 apt-get update -qq
