@@ -44,6 +44,7 @@ for name in "${all_stages[@]}"; do
 done
 has_stage() { printf '%s\n' "${stages[@]}" | grep -qxF -- "$1"; }
 
+other=""
 if ((other_release)); then
   other=$(other_release) || exit 1
 fi
@@ -87,7 +88,11 @@ summary() {
   if [ -n "$failed" ]; then
     echo "== FAILED: stage $failed; the last lines of $logs/$failed.log:"
     grep -v '^$' "$logs/$failed.log" | tail -n 25 | sed 's/^/   | /'
-    echo "== to run that stage alone: bash scripts/test.sh $failed"
+    if [ "$failed" = "$other" ]; then  # its own log names the stage that failed in the root
+      echo "== to run it again: bash scripts/root-suites.sh $other ${stages[*]}"
+    else
+      echo "== to run that stage alone: bash scripts/test.sh $failed"
+    fi
   elif ((status == 0)); then
     echo "== passed: ${stages[*]}$( ((other_release)) && echo ", and on $other")"
   fi
