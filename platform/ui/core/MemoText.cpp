@@ -1,6 +1,8 @@
 #include "MemoText.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace ui {
 
@@ -37,6 +39,19 @@ std::size_t LongestLine(std::u16string_view AText) {
     }
   }
   return longest;
+}
+
+String AppendedLine(std::u16string_view AText, bool ALastLineOpen, std::u16string_view ABreak) {
+  String out = ALastLineOpen ? String(ABreak) : String();
+  out += MemoInput(AText, ABreak);
+  out += ABreak;
+  return out;
+}
+
+void CheckLineIndex(int AIndex, int ALineCount) {
+  if (AIndex < 0 || AIndex >= ALineCount) {
+    throw std::out_of_range("memo line index " + std::to_string(AIndex) + " out of range");
+  }
 }
 
 bool MemoEditFits(std::size_t ALength, std::size_t ARemoved, std::size_t AAdded) {

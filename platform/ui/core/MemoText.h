@@ -2,8 +2,8 @@
 
 // The text algorithms of a memo's lines, the same for every backend (NativeMemo's rules in
 // NativeUi.h): where a line break is, a text with its breaks made one kind, what a memo takes in,
-// the long-line limit past which a memo wraps the cheap way, and the limit on what the user puts
-// in. Portable, no toolkit.
+// what an append puts at its end, which line indexes exist, the long-line limit past which a memo
+// wraps the cheap way, and the limit on what the user puts in. Portable, no toolkit.
 
 #include <cstddef>
 #include <string_view>
@@ -40,6 +40,24 @@ constexpr std::size_t kLongLine = 1024;
 
 // The length of the longest line of AText, its lines as a memo counts them.
 std::size_t LongestLine(std::u16string_view AText);
+
+// Whether a line of ALength units, without its break, is past kLongLine.
+constexpr bool IsLongLine(std::size_t ALength) {
+  return ALength > kLongLine;
+}
+
+// Whether any line of AText is past kLongLine.
+inline bool HoldsLongLine(std::u16string_view AText) {
+  return IsLongLine(LongestLine(AText));
+}
+
+// What appending AText as a line puts at the end of a memo's text, each break ABreak: AText as the
+// memo takes it in and a break after it, with a break first when the last line has none yet
+// (ALastLineOpen: text the user typed), so that AText starts its own line.
+String AppendedLine(std::u16string_view AText, bool ALastLineOpen, std::u16string_view ABreak);
+
+// A memo's Line: throws std::out_of_range unless AIndex is in 0 .. ALineCount - 1.
+void CheckLineIndex(int AIndex, int ALineCount);
 
 // The longest text the user may give a memo, in UTF-16 units of its text as Text gives it (each
 // line break one unit), on every backend. A log's real lines are short and its cap keeps at most
