@@ -39,7 +39,7 @@ HWND HandleOf(const TForm& AForm) {
 // application: the application object's may stand in front of it.
 void ResumeDrawing(const TForm* AForm) {
   if (AForm != nullptr) {
-    dynamic_cast<ui::win32::Win32Form&>(AForm->Native()).Application().ResumeRedraws();
+    dynamic_cast<ui::win32::Win32Form&>(AForm->Native()).Application().HeldRedraws().ResumeAll();
   }
 }
 
