@@ -22,6 +22,7 @@
 #include "Conversions.h"
 #include "ExceptionReport.h"
 #include "MainFormFixture.h"
+#include "MemoText.h"
 #include "NativeUi.h"
 #include "RecordingApplication.h"
 #include "TApplication.h"
@@ -256,6 +257,42 @@ TEST_F(MainFormTest, QtsOwnMarksPastedOrTypedGoInAsReplacementCharacters) {
   ui::test::TypeInto(memo, u"\ufdd1c");
   EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"a\ufffdb\ufffdc"}));
   EXPECT_EQ(memo.Text(), u"memMsg\na\ufffdb\ufffdc");
+}
+
+// The log's rules for its lines, one for every backend: a line appended after what the user
+// typed without a break starts its own line, and an index outside the lines throws.
+TEST_F(MainFormTest, LineAddedAfterTypedTextStartsItsOwnAndIndexesOutsideTheLinesThrow) {
+  TMemo& memo = *Form->memMsg;
+  ui::test::TypeInto(memo, u"typed");
+  FormAccess::Post(*Form, u"after");
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"typed", u"after"}));
+  EXPECT_EQ(memo.Text(), u"memMsg\ntyped\nafter\n");
+  const int count = memo.Lines()->Count();
+  EXPECT_EQ((*memo.Lines())[count - 1], u"after");
+  for (const int index : {-1, count, count + 1}) {
+    EXPECT_THROW((*memo.Lines())[index], std::out_of_range) << index;
+  }
+}
+
+// A line is long past kLongLine units, its break not counted: from there a memo wraps the cheap
+// way (see each backend).
+TEST(MemoLongLines, ALineIsLongOnePastTheLimitWithoutItsBreak) {
+  const String limit(ui::kLongLine, u'x');
+  const struct {
+    const char* what;
+    String text;
+    bool holdsLong;
+  } cases[] = {
+      {"empty", u"", false},
+      {"at the limit", limit, false},
+      {"at the limit, with its breaks", limit + u"\r\n" + limit + u"\n", false},
+      {"one past it", limit + u"x", true},
+      {"one past it after a short line", u"a\u2029" + limit + u"x", true},
+      {"two lines at the limit, one CR between them", limit + u"\r" + limit, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::HoldsLongLine(c.text), c.holdsLong) << c.what;
+  EXPECT_FALSE(ui::IsLongLine(ui::kLongLine));
+  EXPECT_TRUE(ui::IsLongLine(ui::kLongLine + 1));
 }
 
 // The rule for the user's edits at the log's limit: whole or not at all, and never refused when
