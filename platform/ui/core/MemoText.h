@@ -60,12 +60,12 @@ String AppendedLine(std::u16string_view AText, bool ALastLineOpen, std::u16strin
 void CheckLineIndex(int AIndex, int ALineCount);
 
 // The longest text the user may give a memo, in UTF-16 units of its text as Text gives it (each
-// line break one unit), on every backend. A log's real lines are short and its cap keeps at most
-// 5001 of them, about a tenth of this. Above it the toolkits' own costs take over: a close during
-// a paste of ten million units waited 1.2 s (one line) to 4.7 s (short lines) for Qt's layout,
-// and Wine's text layout allocates for a line as a whole (a paste of 40 million units ended the
-// 32-bit program); at a million every close took 0.36 s at most (docs/reliability.md).
-// tests/e2e/x11_harness.py reads the number from here.
+// line break one unit), on every backend. A log's real lines are short and its cap (the
+// program's) keeps some thousands of them, well within this. Above it the toolkits' own costs take
+// over: a close during a paste of ten million units waited 1.2 s (one line) to 4.7 s (short lines)
+// for Qt's layout, and Wine's text layout allocates for a line as a whole (a paste of 40 million
+// units ended the 32-bit program); at a million every close took 0.36 s at most
+// (docs/reliability.md). tests/e2e/x11_harness.py reads the number from here.
 inline constexpr std::size_t kMemoMaxLength = 1'000'000;
 
 // Whether the user's edit of a memo of ALength units, which replaces ARemoved of them with AAdded,
