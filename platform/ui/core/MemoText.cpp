@@ -42,10 +42,10 @@ std::size_t LongestLine(std::u16string_view AText) {
 }
 
 String AppendedLine(std::u16string_view AText, bool ALastLineOpen, std::u16string_view ABreak) {
-  String out = ALastLineOpen ? String(ABreak) : String();
-  out += MemoInput(AText, ABreak);
-  out += ABreak;
-  return out;
+  String line = MemoInput(AText, ABreak);
+  line += ABreak;
+  if (ALastLineOpen) line.insert(0, ABreak);
+  return line;
 }
 
 void CheckLineIndex(int AIndex, int ALineCount) {

@@ -164,10 +164,9 @@ LRESULT Win32Memo::CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const
   return CallClassProc(Handle(), AMessage, AWParam, ALParam);
 }
 
-void Win32Memo::ReplaceSelection(std::u16string_view AText, bool AUndoable) {
-  const String text(AText);
+void Win32Memo::ReplaceSelection(const String& AText, bool AUndoable) {
   FOwnChange = true;
-  CallEdit(EM_REPLACESEL, AUndoable ? TRUE : FALSE, reinterpret_cast<LPARAM>(Wide(text)));
+  CallEdit(EM_REPLACESEL, AUndoable ? TRUE : FALSE, reinterpret_cast<LPARAM>(Wide(AText)));
   FOwnChange = false;
   FCounts.MarkStale();
 }

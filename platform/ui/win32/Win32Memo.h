@@ -71,7 +71,7 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   // The EDIT class's own handling of a message to the memo's current window.
   LRESULT CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const;
   // Puts AText in place of the selection, as the memo's own change.
-  void ReplaceSelection(std::u16string_view AText, bool AUndoable);
+  void ReplaceSelection(const String& AText, bool AUndoable);
   bool OwnChange() const { return FOwnChange; }
 
   // Scroll bars and word wrap are read by the EDIT class only when it is created.
