@@ -70,7 +70,8 @@ std::size_t MemoUnits(std::u16string_view AText);
 // digits and number signs (TDirectionClass::Number), of how many units back the nearest letter
 // before it is, the line's start counting as one; a mark counts as what it follows. The limit
 // lets a line start with kMemoMaxNumberRun digits, or a million units hold a letter in every 100;
-// the layout of a line at the limit took at most 0.15 s. tests/e2e/x11_harness.py reads the run.
+// a paste of either at the length limit held the window under Wine 0.6 s at most.
+// tests/e2e/x11_harness.py reads the run.
 inline constexpr std::uint64_t kMemoMaxNumberRun = 10'000;
 inline constexpr std::uint64_t kMemoMaxNumberReach =
     kMemoMaxNumberRun * (kMemoMaxNumberRun + 1) / 2;
