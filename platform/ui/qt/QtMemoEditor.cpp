@@ -27,7 +27,8 @@ QString AsMemoInput(const QString& AText) {
 }
 
 std::u16string_view View(const QString& AText) {
-  return {reinterpret_cast<const char16_t*>(AText.utf16()), static_cast<std::size_t>(AText.size())};
+  const QStringView units(AText);
+  return {units.utf16(), static_cast<std::size_t>(units.size())};
 }
 
 }  // namespace
