@@ -16,15 +16,6 @@ namespace {
 constexpr DWORD kMemoStyle = ES_LEFT | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_TABSTOP;
 constexpr DWORD kCreationBits = ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL;
 
-// The length of AText as the memo's Text gives it: each CR LF one unit.
-std::size_t MemoUnits(std::u16string_view AText) {
-  std::size_t pairs = 0;
-  for (std::size_t i = 0; i + 1 < AText.size(); ++i) {
-    if (AText[i] == u'\r' && AText[i + 1] == u'\n') ++pairs;
-  }
-  return AText.size() - pairs;
-}
-
 // Whether a character the control gets as WM_CHAR goes into its text: what Wine's EDIT and
 // Windows' put in (a line break for Return), not the control characters of its shortcuts.
 bool TypesText(WPARAM AChar) {
@@ -195,20 +186,27 @@ std::size_t Win32Memo::ContentsLength() const {
 }
 
 bool Win32Memo::UserEditFits(std::u16string_view AInsert, bool AAfterPaste) {
-  const std::size_t added = MemoUnits(AInsert);
-  // The control's units count a CR LF twice: if the edit fits by them, it fits.
-  if (ContentsLength() + added <= kMemoMaxLength) return true;
-  const String text = Contents();
-  std::size_t removed = 0;
-  if (!AAfterPaste) {
+  const String control = ControlText();
+  const String text = FPaste.Contents(control);
+  std::size_t from = 0;
+  std::size_t to = 0;
+  if (AAfterPaste) {
+    from = to = FPaste.EndInContents(control);
+  } else {
     DWORD start = 0;
     DWORD end = 0;
     CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const std::size_t to = std::min<std::size_t>(end, text.size());
-    const std::size_t from = std::min<std::size_t>(start, to);
-    removed = MemoUnits(std::u16string_view(text).substr(from, to - from));
+    to = std::min<std::size_t>(end, text.size());
+    from = std::min<std::size_t>(start, to);
   }
-  if (MemoEditFits(MemoUnits(text), removed, added)) return true;
+  const std::u16string_view contents(text);
+  if (MemoEditFits(TMemoEdit{.Length = MemoUnits(text),
+                             .Before = contents.substr(0, from),
+                             .Removed = contents.substr(from, to - from),
+                             .Inserted = AInsert,
+                             .After = contents.substr(to)})) {
+    return true;
+  }
   ++FRefusals;
   MessageBeep(MB_OK);
   return false;

@@ -142,6 +142,13 @@ std::size_t Win32MemoPaste::ContentsLength(std::size_t AControlLength) const {
   return AControlLength - (end - start) + (FPaste->text.size() - FPaste->done);
 }
 
+std::size_t Win32MemoPaste::EndInContents(const String& AControlText) const {
+  if (!FPaste) return AControlText.size();
+  const std::size_t end = std::min<std::size_t>(FPaste->end, AControlText.size());
+  const std::size_t start = std::min<std::size_t>(FPaste->start, end);
+  return start + (FPaste->text.size() - FPaste->done);
+}
+
 void Win32MemoPaste::Begin() {
   std::optional<String> text = ClipboardText(FMemo.Handle());
   if (!text) return;  // nothing to paste: the selection stays, as the control leaves it

@@ -64,6 +64,8 @@ class Win32MemoPaste {
   // its length, from the control's.
   String Contents(String AControlText) const;
   std::size_t ContentsLength(std::size_t AControlLength) const;
+  // Where in Contents(AControlText) the paste on its way ends: what is pasted after it goes there.
+  std::size_t EndInContents(const String& AControlText) const;
 
  private:
   // A paste on its way into the control.
