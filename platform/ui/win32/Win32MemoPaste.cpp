@@ -50,35 +50,13 @@ std::size_t PieceLength(std::u16string_view AText, std::size_t AFrom, std::size_
   return (next == std::u16string_view::npos ? AText.size() : next + 1) - AFrom;
 }
 
-// What the user or another program does that reads or changes the memo's text or selection, and
-// so must find a paste on its way in already. Not a modifier key on its own, nor a system key but
-// Alt+Backspace (undo): Alt+F4 closes the window at once.
-bool TouchesText(UINT AMessage, WPARAM AWParam) {
+// What reads or changes the memo's text or selection but the user's keys and clicks (which wait
+// for the paste: Win32MemoHeldInput), and so must find a paste on its way in already: another
+// program's messages, the memo's own callers, an input method's composition (read from the input
+// method as it is now).
+bool TouchesText(UINT AMessage) {
   switch (AMessage) {
-    case WM_KEYDOWN:
-      switch (AWParam) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_LWIN:
-        case VK_RWIN:
-        case VK_CAPITAL:
-        case VK_NUMLOCK:
-        case VK_SCROLL:
-          return false;
-        default:
-          return true;
-      }
-    case WM_SYSKEYDOWN:
-      return AWParam == VK_BACK;
-    case WM_CHAR:
-    case WM_IME_CHAR:
     case WM_IME_COMPOSITION:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_CONTEXTMENU:
     case WM_SETTEXT:
     case WM_CUT:
     case WM_COPY:
@@ -120,7 +98,11 @@ std::optional<LRESULT> Win32MemoPaste::Intercept(HWND AWindow, UINT AMessage, WP
     buffer[copied] = L'\0';
     return static_cast<LRESULT>(copied);
   }
-  if (TouchesText(AMessage, AWParam)) {
+  if (FHeld.Holds(AMessage, AWParam)) {
+    FHeld.Hold(AMessage, AWParam, ALParam);
+    return 0;
+  }
+  if (TouchesText(AMessage)) {
     CallFromEventLoop("a paste into the log", [this] { Finish(); });
     // A paste that waited for the window without word wrap made it again.
     if (AWindow != FMemo.Handle()) return SendMessageW(FMemo.Handle(), AMessage, AWParam, ALParam);
@@ -228,6 +210,9 @@ void Win32MemoPaste::PastePiece() {
   FPaste.reset();
   // The lines at either end of the paste joined those around it: looked at as after an edit.
   FWrap.PostCheck();
+  // Until a paste among them is on its way in turn.
+  while (!FPaste && FHeld.HandOverNext(FMemo.Handle())) {
+  }
 }
 
 void Win32MemoPaste::Finish() {
@@ -237,6 +222,13 @@ void Win32MemoPaste::Finish() {
 }
 
 void Win32MemoPaste::Drop() {
+  DropRest();
+  // The user's input that waited came before what drops the paste: handled first, and a paste it
+  // asks for goes with the text it was to go into.
+  while (FHeld.HandOverNext(FMemo.Handle())) DropRest();
+}
+
+void Win32MemoPaste::DropRest() {
   FPaste.reset();
   FStartPosted = false;
   FTimer.Stop();

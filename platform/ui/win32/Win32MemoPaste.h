@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "String.h"
+#include "Win32MemoHeldInput.h"
 #include "Win32Support.h"
 #include "Win32Timer.h"
 
@@ -29,9 +30,11 @@ class Win32MemoWrap;
 //
 // From the moment it is asked for, the paste is part of the memo's text: Text, LineCount and Line
 // see it whole, and so do WM_GETTEXT and WM_GETTEXTLENGTH from anyone (a screen reader, another
-// program), which wait for nothing; the user's keys and clicks in the log, the other messages
-// that read or change its text or selection, AppendLine and the settings that make the window
-// again put the rest in first; SetText and Clear drop the rest with the text they replace. A
+// program), which wait for nothing. The user's keys and clicks in the log wait for the rest to go
+// in, the window answering meanwhile, and are then handled in order (Win32MemoHeldInput); the
+// other messages that read or change its text or selection, AppendLine and the settings that
+// make the window again put the rest in first; SetText and Clear drop the rest with the text they
+// replace, after the user's input that waited. A
 // paste asked for while one is on its way goes in right after it. The control's undo takes a
 // paste back whole, as it does its own, unless a new window came in the middle of it (one with a
 // long line after a wrapped start).
@@ -83,11 +86,13 @@ class Win32MemoPaste {
   // Pieces until the time for them is up or the paste is in; the timer brings the next ones.
   void PasteSome();
   void PastePiece();
+  void DropRest();
 
   Win32Memo& FMemo;
   Win32MemoWrap& FWrap;
   Win32MemoRedraw& FRedraw;
   std::optional<Paste> FPaste;
+  Win32MemoHeldInput FHeld;   // the user's input that waits for FPaste
   bool FStartPosted = false;  // the paste waits for its message to the window
   Win32Timer FTimer;
 };
