@@ -162,7 +162,7 @@ def check_log(platform, app, text, refused):
 
 
 def measure_after(platform, session, pinger, bells, path, tag, text, refused, idle_seconds):
-    with platform.start(session, path, tag) as app:
+    with platform.start(session, [path], tag) as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         rung = bells.count()
         mapped = PeakMapped(app.proc.pid)
@@ -227,7 +227,7 @@ def main():
                         tag = f"{name} {size} #{round_no}"
                         got = measure_after(platform, session, pinger, bells, path, tag, text,
                                             refused, args.idle)
-                        got.update(bp.measure_during(platform, session, pinger, path,
+                        got.update(bp.measure_during(platform, session, pinger, [path],
                                                      tag + " during", text))
                         for metric, value in got.items():
                             results[(name, size)][metric].append(value)
