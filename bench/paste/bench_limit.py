@@ -6,9 +6,11 @@ refuses the other with a beep, keeps its log, answers and closes.
 
 PROGRAM (default build/release/src/twincount; with --wine build/win32/src/TwinCount.exe under
 Wine, as bench_paste.py runs it) starts afresh for every measurement, on one private Xvfb with
-openbox. Texts: one line of "x", one line of "7", and lines of nine "x" or nine "7" each ended by
-a CR alone; each as long as the log's limit lets the user paste after its first line ("memMsg"
-and its line break: 9,999,993 units), and one unit longer than that would need (refused). For
+openbox. Texts: one line of "x"; one line of 99 "7" and an "x" over and over (a line's digits
+as far from its letters as the log lets them be); lines of nine "x" or nine "7" each ended by a
+CR alone; lines of the longest run of digits the log lets a line start with, each ended by a CR.
+Each as long as the log's limit lets the user paste after its first line ("memMsg" and its line
+break: 999,993 units), and one unit longer than that would need (refused). For
 each, pasted at the end of the log with Ctrl+V, as bench_paste.py does:
 
 - paste stall, paste over: as in bench_paste.py; paste in: until the log read back holds the
@@ -135,10 +137,13 @@ class PeakMapped:
         return self.peak
 
 
+RUN = h.NUMBER_RUN
 TEXTS = (("one line of x", lambda n: "x" * n),
-         ("one line of 7", lambda n: "7" * n),
+         ("one line of 99 7 and an x", lambda n: ("7" * 99 + "x") * (n // 100) + "7" * (n % 100)),
          ("lines of nine x, CR", lambda n: ("x" * 9 + "\r") * (n // 10) + "x" * (n % 10)),
-         ("lines of nine 7, CR", lambda n: ("7" * 9 + "\r") * (n // 10) + "7" * (n % 10)))
+         ("lines of nine 7, CR", lambda n: ("7" * 9 + "\r") * (n // 10) + "7" * (n % 10)),
+         ("lines of the longest run of 7, CR",
+          lambda n: ("7" * RUN + "\r") * (n // (RUN + 1)) + "7" * (n % (RUN + 1))))
 
 
 def check_log(platform, app, text, refused):
@@ -157,7 +162,7 @@ def check_log(platform, app, text, refused):
 
 
 def measure_after(platform, session, pinger, bells, path, tag, text, refused, idle_seconds):
-    with platform.start(session, path, tag) as app:
+    with platform.start(session, [path], tag) as app:
         app.wait_text(h.LOG, lambda lines: True, "initial log")
         rung = bells.count()
         mapped = PeakMapped(app.proc.pid)
@@ -191,7 +196,7 @@ def main():
     parser.add_argument("--at", type=int, default=AT_LIMIT,
                         help="the size pasted instead of the limit's (then none past it)")
     parser.add_argument("--texts", default=",".join(str(i) for i in range(len(TEXTS))),
-                        help="which texts, by number (0-3)")
+                        help="which texts, by number (0-4)")
     parser.add_argument("program", nargs="?")
     args = parser.parse_args()
     missing = h.missing_tools(("Xvfb", "openbox", "xdotool", "xclip", "xwininfo") + (
@@ -222,7 +227,7 @@ def main():
                         tag = f"{name} {size} #{round_no}"
                         got = measure_after(platform, session, pinger, bells, path, tag, text,
                                             refused, args.idle)
-                        got.update(bp.measure_during(platform, session, pinger, path,
+                        got.update(bp.measure_during(platform, session, pinger, [path],
                                                      tag + " during", text))
                         for metric, value in got.items():
                             results[(name, size)][metric].append(value)

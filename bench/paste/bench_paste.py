@@ -15,7 +15,9 @@ clipboard and is pasted at the end of the log with Ctrl+V; the focus stays in th
 same ended by LF, with --long-lines lines of 99,999 "x" ended by LF. --texts names what one line is
 made of, each a case of its own (default x): x, digits ("7"), digit-spaces ("1 "), mixed
 ("ab 12 汉 عر "), cjk ("汉字"), rtl ("عربي "), marks ("e" and a combining acute), marks-alone
-(combining acutes alone: one grapheme, which no layout can break).
+(combining acutes alone: one grapheme, which no layout can break), digits-99-x (99 "7" and an
+"x": digits as far from the letters as the log lets a line of this length hold them), runs-of-7
+(lines of the longest run of digits a line may start with, each ended by a CR).
 
 --bare (Linux) adds a bare QPlainTextEdit in a window like the program's: BUILD/bench/
 bench_startup_bare --controls --wrap-anywhere (BUILD the default program's): its button appends
@@ -245,7 +247,8 @@ class Wine:
 
 TEXTS = {"x": "x", "digits": "7", "digit-spaces": "1 ", "mixed": "ab 12 \u6c49 \u0639\u0631 ",
          "cjk": "\u6c49\u5b57", "rtl": "\u0639\u0631\u0628\u064a ", "marks": "e\u0301",
-         "marks-alone": "\u0301"}
+         "marks-alone": "\u0301", "digits-99-x": "7" * 99 + "x",
+         "runs-of-7": "7" * h.NUMBER_RUN + "\r"}
 
 
 def text_of(size, kind, lines):
@@ -333,6 +336,8 @@ def measure_after(platform, session, pinger, argv, tag, text, args):
             landed = over
         cpu, median, longest = idle(pinger, app, args.idle)
         added = (rss_kib(app.proc.pid) - before) / 1024
+        # Before the actions, which add to the log.
+        platform.check_landed(app, text)
         more = {}
         if args.actions:
             more["key at end (s)"] = action_stall(pinger, app, "y")
@@ -356,7 +361,6 @@ def measure_after(platform, session, pinger, argv, tag, text, args):
         if added * 2**20 < 2 * len(text):
             raise h.Failure(f"[{tag}] resident memory grew by {added:.0f} MiB only: the paste "
                             "did not reach the log")
-        platform.check_landed(app, text)
         app.close()
         _, close = app.wait_exit(CLOSE_DEADLINE)
     return {"paste stall (s)": stall, "paste over (s)": over, "paste in (s)": landed,

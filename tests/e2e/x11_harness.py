@@ -50,6 +50,10 @@ def _constant(relative, pattern):
 # past it is refused whole, with a beep.
 LOG_LIMIT = _constant("platform/ui/core/MemoText.h",
                       r"^inline constexpr std::size_t kMemoMaxLength = ([0-9']+);$")
+# The most digits a line of the log may start with: a paste that would give a line's digits more
+# reach from its letters is refused whole, with a beep.
+NUMBER_RUN = _constant("platform/ui/core/MemoText.h",
+                       r"^inline constexpr std::uint64_t kMemoMaxNumberRun = ([0-9']+);$")
 # The workers of a run: each writes two lines and adds 1..n.
 WORKERS = _constant("src/uFrmMain.h", r"^  static constexpr std::size_t kWorkerCount = ([0-9]+);$")
 
@@ -889,6 +893,28 @@ def scenario_long_line_pasted(start, close_deadline=20.0):
         close_and_check(app, close_deadline)
 
 
+def scenario_digit_line_pasted(start):
+    """Digits pasted as a user pastes a long number: a line of one digit too many is refused, the
+    longest run goes in, then a digit more is refused and a letter after it is not. Each paste
+    is handled before the next, so the log read back shows what each did; under Wine a line of
+    100,000 digits held the window for seconds at each paste and key."""
+    with start("digit-line") as app:
+        if not app.CAN_PASTE:
+            note(f"[{app.tag}] skipped: nothing on this session can offer the clipboard")
+            return
+        app.wait_text(LOG, lambda lines: True, "initial log")
+        run = "7" * NUMBER_RUN
+        app.paste_into(LOG, run + "7")
+        app.paste_into(LOG, run)
+        app.paste_into(LOG, "7")
+        app.paste_into(LOG, "x")
+        check_pasted_line(app.wait_text(LOG, lambda lines: lines[-1:] == [run + "x"],
+                                        "the run of digits and the letter"), run + "x")
+        note(f"[{app.tag}] {NUMBER_RUN + 1} digits refused, {NUMBER_RUN} taken, one more "
+             "refused, a letter after them taken")
+        close_and_check(app, 20.0)
+
+
 def run_scenarios(open_session, make_program, on_session=None, more=(), on_run=None):
     """The scenarios in one session; the exit status for the test runner (0 pass, 1 fail).
 
@@ -908,6 +934,7 @@ def run_scenarios(open_session, make_program, on_session=None, more=(), on_run=N
             scenario_counts(start, on_run=on_run)
             scenario_close_during_long_run(start)
             scenario_long_line_pasted(start)
+            scenario_digit_line_pasted(start)
             for scenario in more:
                 scenario(start)
 

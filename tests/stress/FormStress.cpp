@@ -310,19 +310,7 @@ class PressStress {
     if (reviving && Revive(what)) return true;
     const RunFaults faults = PlanFaults(box, reviving);
 
-    TFrmMain& form = *FProgram.Form;
-    CheckTheLogsCount(what);
-    ui::test::SetText(*form.edtNum, box.text);
-    if (form.edtNum->Text() != box.text) {
-      TheFailures.Add(what + ": the box holds '" + ToUtf8(form.edtNum->Text()) + "'");
-    }
-    if (faults.postedThrow) {
-      // Ahead of the run's calls: the loop meets it before the button comes back.
-      std::thread([] { TThread::Queue([] { throw std::runtime_error(kPostedThrow); }); }).join();
-    }
-    ui::test::Click(*form.btnCount);
-    if (form.btnCount->Enabled()) TheFailures.Add(what + ": the button stays enabled in the run");
-
+    StartTheRun(what, box, faults);
     std::atomic<bool> sentDone{false};
     std::string sentCaught;
     std::optional<testsupport::TestThread> sender;
@@ -343,16 +331,7 @@ class PressStress {
     if (sender) sender->Join();
 
     CheckTheRunsLog(what, box, faults);
-    const std::vector<std::string> expectedThrown =
-        faults.postedThrow ? std::vector<std::string>{kPostedThrow} : std::vector<std::string>{};
-    if (thrown != expectedThrown) {
-      TheFailures.Add(what + ": the message loop got " + Joined(thrown));
-    }
-    if (faults.sentThrow && sentCaught != kSentThrow) {
-      TheFailures.Add(what + ": the synchronous call's caller got '" + sentCaught + "'");
-    }
-    const std::vector<std::string> reports = Reports::Get().Take();
-    if (!reports.empty()) TheFailures.Add(what + ": reported " + Joined(reports));
+    CheckWhatWasThrown(what, faults, thrown, sentCaught);
     FFaults +=
         (faults.AnyBreak() ? 1 : 0) + (faults.postedThrow ? 1 : 0) + (faults.sentThrow ? 1 : 0);
     return true;
@@ -396,6 +375,40 @@ class PressStress {
     faults.postedThrow = Chance(3);
     faults.sentThrow = Chance(3);
     return faults;
+  }
+
+  // The box gets the press's text, a posted call that throws goes ahead of the run's calls when
+  // planned, and the button is clicked: disabled until the run ends.
+  void StartTheRun(const std::string& AWhat, const Box& ABox, const RunFaults& AFaults) {
+    TFrmMain& form = *FProgram.Form;
+    CheckTheLogsCount(AWhat);
+    ui::test::SetText(*form.edtNum, ABox.text);
+    if (form.edtNum->Text() != ABox.text) {
+      TheFailures.Add(AWhat + ": the box holds '" + ToUtf8(form.edtNum->Text()) + "'");
+    }
+    if (AFaults.postedThrow) {
+      // Ahead of the run's calls: the loop meets it before the button comes back.
+      std::thread([] { TThread::Queue([] { throw std::runtime_error(kPostedThrow); }); }).join();
+    }
+    ui::test::Click(*form.btnCount);
+    if (form.btnCount->Enabled()) TheFailures.Add(AWhat + ": the button stays enabled in the run");
+  }
+
+  // Each planned throw reached the one it was meant for (the message loop, the synchronous
+  // call's caller), and nothing else was reported.
+  static void CheckWhatWasThrown(const std::string& AWhat, const RunFaults& AFaults,
+                                 const std::vector<std::string>& AThrown,
+                                 const std::string& ASentCaught) {
+    const std::vector<std::string> expectedThrown =
+        AFaults.postedThrow ? std::vector<std::string>{kPostedThrow} : std::vector<std::string>{};
+    if (AThrown != expectedThrown) {
+      TheFailures.Add(AWhat + ": the message loop got " + Joined(AThrown));
+    }
+    if (AFaults.sentThrow && ASentCaught != kSentThrow) {
+      TheFailures.Add(AWhat + ": the synchronous call's caller got '" + ASentCaught + "'");
+    }
+    const std::vector<std::string> reports = Reports::Get().Take();
+    if (!reports.empty()) TheFailures.Add(AWhat + ": reported " + Joined(reports));
   }
 
   // The cap goes by the memo's own count: it must be the count of the lines the log holds.

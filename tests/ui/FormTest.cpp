@@ -22,6 +22,7 @@
 #include "Conversions.h"
 #include "ExceptionReport.h"
 #include "MainFormFixture.h"
+#include "MemoText.h"
 #include "NativeUi.h"
 #include "RecordingApplication.h"
 #include "TApplication.h"
@@ -258,6 +259,42 @@ TEST_F(MainFormTest, QtsOwnMarksPastedOrTypedGoInAsReplacementCharacters) {
   EXPECT_EQ(memo.Text(), u"memMsg\na\ufffdb\ufffdc");
 }
 
+// The log's rules for its lines, one for every backend: a line appended after what the user
+// typed without a break starts its own line, and an index outside the lines throws.
+TEST_F(MainFormTest, LineAddedAfterTypedTextStartsItsOwnAndIndexesOutsideTheLinesThrow) {
+  TMemo& memo = *Form->memMsg;
+  ui::test::TypeInto(memo, u"typed");
+  FormAccess::Post(*Form, u"after");
+  EXPECT_EQ(LinesOf(memo), (std::vector<String>{u"memMsg", u"typed", u"after"}));
+  EXPECT_EQ(memo.Text(), u"memMsg\ntyped\nafter\n");
+  const int count = memo.Lines()->Count();
+  EXPECT_EQ((*memo.Lines())[count - 1], u"after");
+  for (const int index : {-1, count, count + 1}) {
+    EXPECT_THROW((*memo.Lines())[index], std::out_of_range) << index;
+  }
+}
+
+// A line is long past kLongLine units, its break not counted: from there a memo wraps the cheap
+// way (see each backend).
+TEST(MemoLongLines, ALineIsLongOnePastTheLimitWithoutItsBreak) {
+  const String limit(ui::kLongLine, u'x');
+  const struct {
+    const char* what;
+    String text;
+    bool holdsLong;
+  } cases[] = {
+      {"empty", u"", false},
+      {"at the limit", limit, false},
+      {"at the limit, with its breaks", limit + u"\r\n" + limit + u"\n", false},
+      {"one past it", limit + u"x", true},
+      {"one past it after a short line", u"a\u2029" + limit + u"x", true},
+      {"two lines at the limit, one CR between them", limit + u"\r" + limit, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::HoldsLongLine(c.text), c.holdsLong) << c.what;
+  EXPECT_FALSE(ui::IsLongLine(ui::kLongLine));
+  EXPECT_TRUE(ui::IsLongLine(ui::kLongLine + 1));
+}
+
 // The rule for the user's edits at the log's limit: whole or not at all, and never refused when
 // it leaves the text no longer, or within the limit.
 TEST(MemoLimit, AnEditIsRefusedOnlyWhenItLeavesTheTextLongerThanTheLimitAndThanBefore) {
@@ -286,6 +323,103 @@ TEST(MemoLimit, AnEditIsRefusedOnlyWhenItLeavesTheTextLongerThanTheLimitAndThanB
   for (const auto& c : cases) {
     EXPECT_EQ(ui::MemoEditFits(c.length, c.removed, c.added), c.fits) << c.what;
   }
+}
+
+// A line's number reach: each digit or number sign counts how far back the nearest letter before
+// it is, the line's start counting as one.
+TEST(MemoNumbers, ReachSumsEachNumbersDistanceFromTheLetterBeforeIt) {
+  const struct {
+    const char* what;
+    std::u16string_view text;
+    std::uint64_t reach;
+  } cases[] = {
+      {"empty", u"", 0},
+      {"digits from the line's start", u"777", 1 + 2 + 3},
+      {"a letter before them", u"ab77", 1 + 2},
+      {"a letter between them", u"77a7", 1 + 2 + 1},
+      {"spaces lengthen the distance and count nothing", u"7  7", 1 + 4},
+      {"each line on its own, the greatest counts", u"77\n7\r\n777\r7\u20297", 6},
+      {"a U+2028 does not end a line", u"7\u20287", 1 + 3},
+      {"number signs and other scripts' digits", u"$1,5%\u0667", 1 + 2 + 3 + 4 + 5 + 6},
+      {"a mark after a digit counts as one", u"7\u0301", 1 + 2},
+      {"a mark after a letter is a letter", u"a\u03017", 1},
+      {"a mark at a line's start too", u"\u03017", 1},
+      {"a right-to-left letter, a CJK one", u"\u05d07\u6c497", 1 + 1},
+      {"a letter outside the BMP, as a pair", u"\U0001D4007", 1},
+      {"an emoji is no letter: its two units count", u"\U0001F6007", 3},
+      {"a lone surrogate goes as what it follows", u"7\xD800", 1 + 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::NumberReach({c.text}), c.reach) << c.what;
+  EXPECT_EQ(ui::NumberReach({u"7", u"7\n", u"7"}), 3u) << "texts read as one";
+}
+
+// The rule for the user's edits on numbers: refused when a line it leaves reaches past the limit
+// and past what it touched before; the length rule holds beside it.
+TEST(MemoNumbers, AnEditIsRefusedWhenItLeavesALineReachingPastTheLimit) {
+  const String run(ui::kMemoMaxNumberRun, u'7');
+  const String six(6000, u'7');    // two of these with a letter between are within the limit
+  const String over(20000, u'7');  // as the program may put it in
+  const struct {
+    const char* what;
+    String before, removed, inserted, after;
+    bool fits;
+    std::size_t length = 0;  // 0: the text's own
+  } cases[] = {
+      {"a line of the longest run", u"", u"", run, u"", true},
+      {"a digit more", u"", u"", run + u"7", u"", false},
+      {"a digit typed after the run", run, u"", u"7", u"", false},
+      {"a letter typed after it", run, u"", u"a", u"", true},
+      {"a digit after that letter: the line's reach counts", run + u"a", u"", u"7", u"", false},
+      {"the run on a line of its own", run + u"\r\n", u"", run, u"", true},
+      {"a space typed before the run", u"", u"", u" ", run, false},
+      {"a letter typed before it", u"", u"", u"a", run, true},
+      {"a break typed before it", u"", u"", u"7\n", run, true},
+      {"the letter between two runs replaced by a digit", six, u"a", u"7", six, false},
+      {"a line over the limit, a letter typed into it", over, u"", u"a", u"", true},
+      {"a line over the limit, a digit", over, u"", u"7", u"", false},
+      {"a line over the limit shortened", over, u"77", u"7", u"", true},
+      {"a line over the limit before the edit's line", over + u"\n", u"", u"7", u"", true},
+      {"number signs and other scripts' digits", u"", u"", String(9999, u'\u0667') + u"$$", u"",
+       false},
+      {"a mark after the run", run, u"", u"\u0301", u"", false},
+      {"a mark after a letter after it", run + u"a", u"", u"\u0301", u"", true},
+      {"within both rules but past the length limit", u"a", u"", u"b", u"", false,
+       ui::kMemoMaxLength},
+  };
+  for (const auto& c : cases) {
+    const std::size_t length =
+        c.length > 0 ? c.length
+                     : ui::MemoUnits(c.before) + ui::MemoUnits(c.removed) + ui::MemoUnits(c.after);
+    EXPECT_EQ(ui::MemoEditFits(ui::TMemoEdit{.Length = length,
+                                             .Before = c.before,
+                                             .Removed = c.removed,
+                                             .Inserted = c.inserted,
+                                             .After = c.after}),
+              c.fits)
+        << c.what;
+  }
+}
+
+// Digits pasted or typed into the log stop at the rule on numbers with a beep, on each backend,
+// and the log keeps what it had; letters and line breaks still go in.
+TEST_F(MainFormTest, PasteAndTypingOfDigitsStopWhereALineReachesTooFar) {
+  TMemo& memo = *Form->memMsg;
+  const String run(ui::kMemoMaxNumberRun, u'7');
+  const String start = memo.Text();
+  const int refused = ui::test::RefusedEdits(memo);
+
+  ui::test::PasteInto(memo, run + u"7");
+  EXPECT_EQ(memo.Text(), start) << "one digit too many: refused whole";
+  EXPECT_EQ(ui::test::RefusedEdits(memo), refused + 1);
+  ui::test::PasteInto(memo, run);
+  EXPECT_EQ(memo.Text(), start + run) << "the longest run goes in";
+  ui::test::TypeInto(memo, u"7");
+  EXPECT_EQ(memo.Text(), start + run) << "no digit typed after it";
+  EXPECT_EQ(ui::test::RefusedEdits(memo), refused + 2);
+  ui::test::TypeInto(memo, u" x\n");
+  ui::test::PasteInto(memo, run);
+  EXPECT_EQ(memo.Text(), start + run + u" x\n" + run) << "spaces and letters after it, a new line";
+  EXPECT_EQ(ui::test::RefusedEdits(memo), refused + 2);
 }
 
 // The user's pastes and typing stop at the log's limit with a beep and leave the log as it was;

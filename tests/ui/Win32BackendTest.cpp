@@ -7,6 +7,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cwchar>
@@ -543,6 +544,34 @@ TEST_F(Win32BackendTest, WhatTouchesTheLogDuringAPasteFindsItWhole) {
     ASSERT_TRUE(PasteLanded(memo)) << c.what;
     EXPECT_EQ(memo.Text(), c.text) << c.what;
   }
+}
+
+// The user's keys during a paste wait for it, the window answering meanwhile, and act once it is
+// in, in order and with the keyboard as it was: what is typed lands where the user put it.
+TEST_F(Win32BackendTest, KeysDuringAPasteWaitForItAndActInOrder) {
+  constexpr int kLines = 20000;
+  const String whole = u"memMsg\n" + NumberedLines(kLines, u"\n");
+  TMemo& memo = *Form->memMsg;
+  memo.NativeMemo().SetText(u"memMsg\n");
+  PutCaretAtTheEnd(memo);
+  Paste(memo, NumberedLines(kLines, u"\n"));
+  // A key as the loop hands it over, with Ctrl down or up.
+  const auto press = [&memo](WPARAM AKey, bool AControl) {
+    std::array<BYTE, 256> keys{};
+    ASSERT_TRUE(GetKeyboardState(keys.data()));
+    std::array<BYTE, 256> pressed = keys;
+    pressed[VK_CONTROL] = AControl ? 0x80 : 0;
+    SetKeyboardState(pressed.data());
+    SendMessageW(HandleOf(memo), WM_KEYDOWN, AKey, 1);
+    SetKeyboardState(keys.data());
+  };
+  SendMessageW(HandleOf(memo), WM_CHAR, L'z', 1);
+  press(VK_HOME, true);  // to the start of the text; Home alone: of the last line
+  SendMessageW(HandleOf(memo), WM_CHAR, L'a', 1);
+  ASSERT_LT(ControlText(memo).size(), ui::win32::ToControlBreaks(whole).size())
+      << "the keys put the paste in first";
+  ASSERT_TRUE(PasteLanded(memo));
+  EXPECT_EQ(memo.Text(), u"a" + whole + u"z");
 }
 
 // As the control's own paste: it replaces the selection, leaves the caret after what it put in,

@@ -8,16 +8,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
-#include <stdexcept>
-#include <string>
 
 #include "QtConvert.h"
-#include "QtMemoEditor.h"
 #include "QtMemoLayout.h"
 
 namespace ui::qt {
 
-QtMemo::QtMemo(QWidget* AParent) : QtControl(new QtMemoEditor(AParent)) {
+QtMemo::QtMemo(QWidget* AParent) : QtMemo(*new QtMemoEditor(AParent)) {}
+
+QtMemo::QtMemo(QtMemoEditor& AEditor) : QtControl(&AEditor), FEditor(AEditor) {
   QPlainTextEdit* e = editor();
   // Set up as the editor sets up its own document, with the memo's layout; the editor owns it.
   auto* doc = new QTextDocument(e);
@@ -50,7 +49,7 @@ void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
   QPlainTextEdit* e = editor();
   const QTextDocument* doc = e->document();
   const auto isLong = [](const QTextBlock& ABlock) {
-    return static_cast<std::size_t>(ABlock.length() - 1) > kLongLine;  // without its break
+    return IsLongLine(static_cast<std::size_t>(ABlock.length() - 1));  // without its break
   };
   bool longLine = FWrapAnywhere;
   if (!FWrapAnywhere) {
@@ -101,23 +100,19 @@ void QtMemo::UseFallbackFont() {
 }
 
 void QtMemo::SetText(const String& AText) {
-  if (QPlainTextEdit* e = editor()) e->setPlainText(ToQString(MemoInput(AText, u"\n")));
+  editor()->setPlainText(ToQString(MemoInput(AText, u"\n")));
 }
 
 // The raw text, not toPlainText, which turns U+2028 into a line break and no-break spaces into
 // spaces: only the blocks' separators become LF.
 String QtMemo::Text() const {
-  const QPlainTextEdit* e = editor();
-  if (e == nullptr) return String();
-  String text = FromQString(e->document()->toRawText());
+  String text = FromQString(editor()->document()->toRawText());
   std::replace(text.begin(), text.end(), u'\u2029', u'\n');
   return text;
 }
 
 int QtMemo::LineCount() const {
-  const QPlainTextEdit* e = editor();
-  if (e == nullptr) return 0;
-  const QTextDocument* doc = e->document();
+  const QTextDocument* doc = editor()->document();
   // The document always holds a block; the one after a final line break (or of an empty memo)
   // is no line yet.
   const int blocks = doc->blockCount();
@@ -125,26 +120,20 @@ int QtMemo::LineCount() const {
 }
 
 String QtMemo::Line(int AIndex) const {
-  if (AIndex < 0 || AIndex >= LineCount()) {
-    throw std::out_of_range("memo line index " + std::to_string(AIndex) + " out of range");
-  }
+  CheckLineIndex(AIndex, LineCount());
   return FromQString(editor()->document()->findBlockByNumber(AIndex).text());
 }
 
 void QtMemo::AppendLine(const String& AText) {
   QPlainTextEdit* e = editor();
-  if (e == nullptr) return;
   QScrollBar* bar = e->verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum();
 
   QTextDocument* doc = e->document();
   QTextCursor cursor(doc);
   cursor.movePosition(QTextCursor::End);
-  QString text = ToQString(MemoInput(AText, u"\n"));
+  const QString text = ToQString(AppendedLine(AText, doc->lastBlock().length() > 1, u"\n"));
   ResolveFallbackFont(text);
-  text.append(u'\n');
-  // Text that does not end with a line break gets one first, so AText starts its own line.
-  if (doc->lastBlock().length() > 1) text.prepend(u'\n');
   cursor.insertText(text);
 
   // The log follows new lines only while the reader has not scrolled away from the end.
@@ -152,12 +141,11 @@ void QtMemo::AppendLine(const String& AText) {
 }
 
 void QtMemo::Clear() {
-  if (QPlainTextEdit* e = editor()) e->clear();
+  editor()->clear();
 }
 
 void QtMemo::SetScrollBars(ui::ScrollBars AValue) {
   QPlainTextEdit* e = editor();
-  if (e == nullptr) return;
   const bool horizontal = AValue == ui::ScrollBars::Horizontal || AValue == ui::ScrollBars::Both;
   const bool vertical = AValue == ui::ScrollBars::Vertical || AValue == ui::ScrollBars::Both;
   e->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -166,30 +154,26 @@ void QtMemo::SetScrollBars(ui::ScrollBars AValue) {
 
 ui::ScrollBars QtMemo::ScrollBars() const {
   const QPlainTextEdit* e = editor();
-  const bool horizontal = e != nullptr && e->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
-  const bool vertical = e != nullptr && e->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  const bool horizontal = e->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  const bool vertical = e->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
   if (horizontal) return vertical ? ui::ScrollBars::Both : ui::ScrollBars::Horizontal;
   return vertical ? ui::ScrollBars::Vertical : ui::ScrollBars::None;
 }
 
 void QtMemo::SetWordWrap(bool AValue) {
-  if (QPlainTextEdit* e = editor()) {
-    e->setLineWrapMode(AValue ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  }
+  editor()->setLineWrapMode(AValue ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 bool QtMemo::WordWrap() const {
-  const QPlainTextEdit* e = editor();
-  return e != nullptr && e->lineWrapMode() != QPlainTextEdit::NoWrap;
+  return editor()->lineWrapMode() != QPlainTextEdit::NoWrap;
 }
 
 void QtMemo::SetReadOnly(bool AValue) {
-  if (QPlainTextEdit* e = editor()) e->setReadOnly(AValue);
+  editor()->setReadOnly(AValue);
 }
 
 bool QtMemo::ReadOnly() const {
-  const QPlainTextEdit* e = editor();
-  return e != nullptr && e->isReadOnly();
+  return editor()->isReadOnly();
 }
 
 }  // namespace ui::qt

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "QtControl.h"
+#include "QtMemoEditor.h"
 
 namespace ui::qt {
 
@@ -32,7 +33,7 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   QtMemo(const QtMemo&) = delete;
   QtMemo& operator=(const QtMemo&) = delete;
 
-  QPlainTextEdit* editor() const { return static_cast<QPlainTextEdit*>(widget()); }
+  QPlainTextEdit* editor() const { return &FEditor; }
 
   void SetText(const String& AText) override;
   String Text() const override;
@@ -50,10 +51,15 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   bool ReadOnly() const override;
 
  private:
+  explicit QtMemo(QtMemoEditor& AEditor);
+
   void ContentsChanged(int AFrom, int ARemoved, int AAdded);
   void ResolveFallbackFont(const QString& AText);
   void UseFallbackFont();
 
+  // The widget, made with the memo: the form destroys its controls before its window, which
+  // would take the widget with it, so it outlives every call of the memo's.
+  QtMemoEditor& FEditor;
   QMetaObject::Connection FContentsChange;  // ends before this object does
   bool FWrapAnywhere = false;               // a line longer than kLongLine is in the document
   bool FFallbackResolved = false;

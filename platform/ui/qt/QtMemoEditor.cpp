@@ -4,9 +4,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "NativeUi.h"
 #include "QtConvert.h"
@@ -23,16 +26,35 @@ QString AsMemoInput(const QString& AText) {
   return ToQString(MemoInput(FromQString(AText), u"\n"));
 }
 
+std::u16string_view View(const QString& AText) {
+  const QStringView units(AText);
+  return {units.utf16(), static_cast<std::size_t>(units.size())};
+}
+
 }  // namespace
 
-bool QtMemoEditor::Fits(qsizetype AAdded, qsizetype AAlsoReplaced) {
+bool QtMemoEditor::Fits(const QString& AInserted, qsizetype AReplaceFrom, qsizetype AReplaceTo) {
   const QTextCursor cursor = textCursor();
-  const qsizetype replaced = cursor.selectionEnd() - cursor.selectionStart() + AAlsoReplaced;
   // The document's characters less the separator after its last block: the text's length with
   // each line break one unit.
   const qsizetype length = document()->characterCount() - 1;
-  if (MemoEditFits(static_cast<std::size_t>(length), static_cast<std::size_t>(replaced),
-                   static_cast<std::size_t>(AAdded))) {
+  QTextCursor range(document());
+  range.setPosition(static_cast<int>(std::clamp<qsizetype>(
+      std::min<qsizetype>(cursor.selectionStart(), AReplaceFrom), 0, length)));
+  range.setPosition(static_cast<int>(std::clamp<qsizetype>(
+                        std::max<qsizetype>(cursor.selectionEnd(), AReplaceTo), 0, length)),
+                    QTextCursor::KeepAnchor);
+  const QTextBlock first = document()->findBlock(range.selectionStart());
+  const QTextBlock last = document()->findBlock(range.selectionEnd());
+  const QString before = first.text().left(range.selectionStart() - first.position());
+  const QString after = last.text().mid(range.selectionEnd() - last.position());
+  // A selection's line breaks come as U+2029, one unit each, as the memo counts them.
+  const QString removed = range.selectedText();
+  if (MemoEditFits(TMemoEdit{.Length = static_cast<std::size_t>(length),
+                             .Before = View(before),
+                             .Removed = View(removed),
+                             .Inserted = View(AInserted),
+                             .After = View(after)})) {
     return true;
   }
   ++FRefusals;
@@ -47,7 +69,7 @@ void QtMemoEditor::insertFromMimeData(const QMimeData* ASource) {
     return;
   }
   const QString text = AsMemoInput(ASource->text());
-  if (!Fits(text.size())) return;
+  if (!Fits(text)) return;
   QMimeData input;
   input.setText(text);
   QPlainTextEdit::insertFromMimeData(&input);
@@ -61,7 +83,7 @@ void QtMemoEditor::keyPressEvent(QKeyEvent* AEvent) {
   const bool marks = HasOwnMarks(text);
   const bool types =
       !isReadOnly() && (enter || (!text.isEmpty() && (text.front().isPrint() || marks)));
-  if (types && !Fits(enter ? 1 : text.size())) {
+  if (types && !Fits(enter ? QStringLiteral("\n") : AsMemoInput(text))) {
     AEvent->accept();
     return;
   }
@@ -83,7 +105,9 @@ void QtMemoEditor::inputMethodEvent(QInputMethodEvent* AEvent) {
   }
   const QString text = AsMemoInput(commit);
   QInputMethodEvent input(AEvent->preeditString(), AEvent->attributes());
-  const bool fits = Fits(text.size(), AEvent->replacementLength());
+  // What the input method replaces beside the selection, from the caret on.
+  const qsizetype from = textCursor().position() + AEvent->replacementStart();
+  const bool fits = Fits(text, from, from + AEvent->replacementLength());
   input.setCommitString(fits ? text : QString(), AEvent->replacementStart(),
                         AEvent->replacementLength());
   QPlainTextEdit::inputMethodEvent(&input);

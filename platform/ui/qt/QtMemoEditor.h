@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <limits>
 
 namespace ui::qt {
 
 // The memo's editor: a QPlainTextEdit that takes in what the user types, pastes, drops or
 // composes by the memo's rules, as the memo's own appends are (MemoInput): U+FDD0 and U+FDD1 go
-// in as U+FFFD (Qt's document would make them line breaks of its own), and an edit that would
-// pass the memo's length limit is refused whole, with a beep (MemoEditFits).
+// in as U+FFFD (Qt's document would make them line breaks of its own), and an edit past the
+// memo's limits (on its length, on its lines' numbers) is refused whole, with a beep
+// (MemoEditFits).
 class QtMemoEditor : public QPlainTextEdit {
  public:
   explicit QtMemoEditor(QWidget* AParent) : QPlainTextEdit(AParent) {}
@@ -21,8 +23,11 @@ class QtMemoEditor : public QPlainTextEdit {
   void inputMethodEvent(QInputMethodEvent* AEvent) override;
 
  private:
-  // Whether AAdded units may replace the selection and AAlsoReplaced units more; beeps when not.
-  bool Fits(qsizetype AAdded, qsizetype AAlsoReplaced = 0);
+  // Whether AInserted may replace the selection, widened to take in AReplaceFrom..AReplaceTo
+  // (document positions) where those lie outside it; beeps when not.
+  bool Fits(const QString& AInserted,
+            qsizetype AReplaceFrom = std::numeric_limits<qsizetype>::max(),
+            qsizetype AReplaceTo = -1);
 
   int FRefusals = 0;
 };

@@ -8,7 +8,6 @@
 
 #include "TCallQueue.h"
 #include "Win32Form.h"
-#include "Win32Memo.h"
 #include "Win32OleApi.h"
 #include "Win32TaskbarProgress.h"
 #include "Win32Timer.h"
@@ -18,7 +17,6 @@ namespace ui::win32 {
 namespace {
 
 constexpr UINT kServeMessage = WM_APP + 1;
-constexpr UINT kResumeMessage = WM_APP + 2;
 constexpr wchar_t kQueueWindowClass[] = L"UiCallQueue";
 
 void RegisterQueueWindowClass() {
@@ -55,6 +53,7 @@ void Win32Application::Initialize() {
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QueueWindowProc));
   FQueueWindow = window;
+  FHeldRedraws.SetWindow(window);
   TCallQueue::InstallWaker(*this);  // wakes at once for a call posted before
 }
 
@@ -119,7 +118,7 @@ void Win32Application::ProcessMessages() {
 
 void Win32Application::Finalize() {
   TCallQueue::RemoveWaker(*this);  // no wake-up call is in flight after this: the window may go
-  FHeldMemos.clear();
+  FHeldRedraws.SetWindow(nullptr);
   FTimers.clear();  // their WM_TIMERs go with the window
   if (FQueueWindow != nullptr) {
     SetWindowLongPtrW(FQueueWindow, GWLP_USERDATA, 0);
@@ -149,28 +148,6 @@ void Win32Application::AddForm(Win32Form* AForm) {
 
 void Win32Application::RemoveForm(Win32Form* AForm) {
   std::erase(FForms, AForm);
-}
-
-bool Win32Application::HoldRedraw(Win32Memo* AMemo) {
-  if (FQueueWindow == nullptr) return false;
-  if (!FResumePosted) {
-    FResumePosted = PostMessageW(FQueueWindow, kResumeMessage, 0, 0) != 0;
-    if (!FResumePosted) return false;
-  }
-  if (std::find(FHeldMemos.begin(), FHeldMemos.end(), AMemo) == FHeldMemos.end()) {
-    FHeldMemos.push_back(AMemo);
-  }
-  return true;
-}
-
-void Win32Application::ForgetMemo(Win32Memo* AMemo) {
-  std::erase(FHeldMemos, AMemo);
-}
-
-void Win32Application::ResumeRedraws() {
-  const std::vector<Win32Memo*> held = std::move(FHeldMemos);
-  FHeldMemos.clear();
-  for (Win32Memo* memo : held) memo->ResumeRedraw();
 }
 
 // Fails when the thread's message queue is full; the queue then asks again at the next post.
@@ -209,9 +186,8 @@ LRESULT CALLBACK Win32Application::QueueWindowProc(HWND AWindow, UINT AMessage, 
         }
         return 0;
       }
-      case kResumeMessage:
-        self->FResumePosted = false;
-        CallFromEventLoop("redrawing the log", [self] { self->ResumeRedraws(); });
+      case Win32HeldRedraws::kResumeMessage:
+        CallFromEventLoop("redrawing the log", [self] { self->FHeldRedraws.ResumeArrived(); });
         return 0;
       default:
         break;

@@ -6,12 +6,12 @@
 
 #include "NativeUi.h"
 #include "TCallQueue.h"
+#include "Win32HeldRedraws.h"
 #include "Win32Support.h"
 
 namespace ui::win32 {
 
 class Win32Form;
-class Win32Memo;
 class Win32Timer;
 
 // The message loop, the call queue's pump, and what the forms share.
@@ -52,13 +52,8 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   void AddForm(Win32Form* AForm);
   void RemoveForm(Win32Form* AForm);
 
-  // A memo holds its drawing back while lines go in (see Win32Memo); the application brings it
-  // back once the loop runs again, from one posted message for all of them.
-  // False if it cannot: the memo then draws as it goes.
-  bool HoldRedraw(Win32Memo* AMemo);
-  void ForgetMemo(Win32Memo* AMemo);
-  // Brings back every held memo now: before anything reads the screen or moves the focus.
-  void ResumeRedraws();
+  // The memos whose drawing waits for the loop, brought back from the call queue's window.
+  Win32HeldRedraws& HeldRedraws() { return FHeldRedraws; }
 
   // Makes the main thread a COM apartment, once, when a screen reader first asks for a control
   // (COM is not loaded for a start that nobody reads); until Finalize. Nothing before Initialize.
@@ -74,9 +69,8 @@ class Win32Application final : public ui::NativeApplication, private ICallQueueW
   // Set before the waker is installed and cleared only after it is removed, so a wake-up call on
   // a posting thread always finds the window.
   HWND FQueueWindow = nullptr;
-  bool FResumePosted = false;
   bool FComInitialized = false;  // StartCom to Finalize
-  std::vector<Win32Memo*> FHeldMemos;
+  Win32HeldRedraws FHeldRedraws;
   std::vector<Win32Form*> FForms;
   std::vector<Win32Timer*> FTimers;  // the running ones: a WM_TIMER of another is stale
   UINT_PTR FLastTimerId = 0;

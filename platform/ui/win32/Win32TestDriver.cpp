@@ -39,7 +39,7 @@ HWND HandleOf(const TForm& AForm) {
 // application: the application object's may stand in front of it.
 void ResumeDrawing(const TForm* AForm) {
   if (AForm != nullptr) {
-    dynamic_cast<ui::win32::Win32Form&>(AForm->Native()).Application().ResumeRedraws();
+    dynamic_cast<ui::win32::Win32Form&>(AForm->Native()).Application().HeldRedraws().ResumeAll();
   }
 }
 
@@ -65,11 +65,13 @@ void TypeInto(TMemo& AMemo, const String& AText) {
   const int length = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
   // A key's characters as the message loop hands them over, one unit at a time; a line break is
-  // the Return key's CR.
+  // the Return key's CR. Each to the memo's window as it is then: a paste on its way, finished by
+  // the first, may have made it again.
   const String typed = ui::win32::ToControlBreaks(AText);
   for (std::size_t i = 0; i < typed.size(); ++i) {
     if (typed[i] == u'\r' && i + 1 < typed.size() && typed[i + 1] == u'\n') ++i;
-    SendMessageW(memo, WM_CHAR, typed[i] == u'\n' ? L'\r' : static_cast<WPARAM>(typed[i]), 1);
+    SendMessageW(HandleOf(AMemo), WM_CHAR,
+                 typed[i] == u'\n' ? L'\r' : static_cast<WPARAM>(typed[i]), 1);
   }
 }
 
@@ -92,7 +94,8 @@ void PasteInto(TMemo& AMemo, const String& AText) {
   if (!set) throw std::runtime_error("cannot put the text on the clipboard");
   const int length = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, static_cast<WPARAM>(length), static_cast<LPARAM>(length));
-  SendMessageW(memo, WM_CHAR, 0x16, 0x002F0001);  // Ctrl+V as the keyboard's V key sends it
+  // Ctrl+V as the keyboard's V key sends it, to the window as it is after the selection moved.
+  SendMessageW(HandleOf(AMemo), WM_CHAR, 0x16, 0x002F0001);
 }
 
 int RefusedEdits(const TMemo& AMemo) {
