@@ -20,6 +20,7 @@
 
 #include "BareDocument.h"
 #include "BenchSupport.h"
+#include "PendingLines.h"
 #include "ProgramEntry.h"
 #include "ProgramInfo.h"
 #include "TApplication.h"
@@ -50,7 +51,7 @@ struct Log : TFrmMain {
 
 // How the appends of one sample are made.
 enum class Mode {
-  Tight,    // DispMsg back to back, as a burst of queued lines runs
+  Tight,    // DispMsg back to back, as a burst of queued lines runs, and every line in the control
   Repaint,  // ProcessMessages after each, so each line is drawn before the next
   Queued,   // posted from a worker thread and served by the main thread's loop: the program's path
 };
@@ -127,6 +128,7 @@ void SampleAppend(TFrmMain& AForm, bool AChinese, Mode AMode, int ALevel) {
       Log::Disp(AForm, line(i));
       if (AMode == Mode::Repaint) Application->ProcessMessages();
     }
+    PutPendingLinesIn(*AForm.memMsg);
     seconds = Seconds(Clock::now() - start);
   }
   if (AForm.memMsg->Lines()->Count() != ALevel) Fail("the log lost or gained a line");

@@ -165,6 +165,8 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
     return Win32Control::HandleMessage(AWindow, AMessage, AWParam, ALParam);
   };
   if (AWindow != Handle()) return passOn();  // the window being replaced
+  // Whatever comes to the window finds the lines appended before it in the control.
+  PutAppendedIn();
   // Whatever reads the text (a screen reader, another program) sees a paste on its way whole,
   // without waiting for the rest to go in; the memo's own reads ask the control itself.
   if (FPaste && !FOwnChange && AMessage == WM_GETTEXTLENGTH) {
@@ -308,6 +310,7 @@ void Win32Memo::HandleCommand(WORD ACode) {
 }
 
 String Win32Memo::ControlText() const {
+  PutAppendedIn();
   const auto length = CallEdit(WM_GETTEXTLENGTH, 0, 0);
   if (length <= 0) return String();
   std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
@@ -316,6 +319,7 @@ String Win32Memo::ControlText() const {
 }
 
 std::size_t Win32Memo::ContentsLength() const {
+  PutAppendedIn();
   const auto length =
       static_cast<std::size_t>(std::max<LRESULT>(CallEdit(WM_GETTEXTLENGTH, 0, 0), 0));
   if (!FPaste) return length;
@@ -457,6 +461,7 @@ void Win32Memo::TextReplaced(const String& AText) {
 
 void Win32Memo::SetText(const String& AText) {
   DropPaste();  // replaced with the rest of the text
+  FAppended.clear();
   const String text = MemoInput(AText, u"\r\n");
   const bool longLines = LongestLine(text) > kLongLine;
   FOwnChange = true;
@@ -505,21 +510,35 @@ void Win32Memo::AppendLine(const String& AText) {
   insert += u"\r\n";
   MakeRoomFor(insert);
   HoldRedraw();
+  FLength += static_cast<int>(insert.size());
+  FLines += LinesIn(insert, FEndsOpen);
+  FEndsOpen = false;
+  FAppended += insert;
+  // Not held off screen (hidden, or the loop could not be asked): nothing brings it back later.
+  if (!FRedrawHeld) PutAppendedIn();
+  CheckRewrapAfterAppend();
+}
+
+void Win32Memo::PutAppendedIn() const {
+  if (FAppended.empty()) return;
+  // Taken first: the control's own messages to its window come back here.
+  const String insert = std::move(FAppended);
+  FAppended.clear();
   // At the end, without rewriting the rest; no undo record, so the log does not grow one. The
   // caret stays at the end from one append to the next unless the user moved it.
   DWORD start = 0;
   DWORD end = 0;
   CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const auto length = static_cast<DWORD>(FLength);
+  const auto length = static_cast<DWORD>(FLength - static_cast<int>(insert.size()));
+  const bool own = FOwnChange;
   FOwnChange = true;
   if (start != length || end != length) CallEdit(EM_SETSEL, length, length);
   CallEdit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(insert)));
-  FOwnChange = false;
-  FLength += static_cast<int>(insert.size());
-  FLines += LinesIn(insert, FEndsOpen);
-  FEndsOpen = false;
-  // Wrapping again waited for the user's undo, which the append has emptied.
-  if (FRewrapWaits && CallEdit(EM_CANUNDO, 0, 0) == 0) PostLongLineCheck();
+  FOwnChange = own;
+}
+
+void Win32Memo::CheckRewrapAfterAppend() {
+  if (FRewrapWaits && FAppended.empty() && CallEdit(EM_CANUNDO, 0, 0) == 0) PostLongLineCheck();
 }
 
 void Win32Memo::Clear() {
@@ -584,6 +603,8 @@ void Win32Memo::HoldRedraw() {
 
 void Win32Memo::ResumeRedraw() {
   if (!FRedrawHeld) return;
+  PutAppendedIn();
+  CheckRewrapAfterAppend();
   FRedrawHeld = false;
   Form().Application().ForgetMemo(this);
   HWND h = Handle();

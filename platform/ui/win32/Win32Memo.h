@@ -18,6 +18,10 @@ namespace ui::win32 {
 // control only for its selection, and moves the caret only when the user moved it. Text changed by
 // anyone else (EN_CHANGE that is not ours, or a message that can change the text) makes the memo
 // read the control again, once, when next needed.
+// Even so Wine's EDIT walks its whole list of rows at each insertion, some 25 µs per 1000 lines. So
+// the lines appended while the memo is held off screen (below) go into the control together, with
+// one message, when the loop brings it back or anything else comes to its window first; what the
+// memo counts and returns includes them from the moment they are appended.
 //
 // Drawing while lines go in: a visible EDIT with a scroll bar costs several milliseconds a line
 // under Wine, almost all of it drawing its scroll bar. So the first line appended while the memo
@@ -109,6 +113,10 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   LRESULT CallEdit(UINT AMessage, WPARAM AWParam, LPARAM ALParam) const;
 
   void HoldRedraw();
+  // The lines appended and not yet in the control, now (see above).
+  void PutAppendedIn() const;
+  // Wrapping again waited for the user's undo, which an append empties.
+  void CheckRewrapAfterAppend();
   // Scroll bars and word wrap are read by the EDIT class only when it is created.
   void ApplyCreationStyle();
   // The window's text as the memo last knew it, read again after an edit of the user's.
@@ -151,8 +159,9 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   mutable int FLines = 0;
   mutable bool FEndsOpen = false;  // the last line has no line break yet
   mutable bool FStale = false;
-  bool FOwnChange = false;    // EN_CHANGE now comes from the memo's own message
-  bool FCheckPosted = false;  // a long-line check waits in the window's queue
+  mutable String FAppended;         // appended, not yet in the control; counted in FLength
+  mutable bool FOwnChange = false;  // EN_CHANGE now comes from the memo's own message
+  bool FCheckPosted = false;        // a long-line check waits in the window's queue
   bool FRewrapWaits = false;  // wrapping again waits until the user's last edit cannot be undone
   int FRefusals = 0;
 
