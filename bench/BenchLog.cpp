@@ -30,12 +30,12 @@ using namespace bench;
 
 namespace {
 
-constexpr int kRepetitions = 7;
+constexpr int kRepetitions = 11;
 constexpr int kCap = TFrmBase::kLogCap;
 constexpr std::array kLevels{10, kCap / 5, kCap / 2, kCap};
 constexpr int kBatch = 10;  // appends per sample: the log goes from level - 10 to level
 constexpr int kRunsPerSample =
-    40;  // runs of five lines per CPU sample (Wine's CPU clock is coarse)
+    80;  // runs of five lines per CPU sample (Wine's CPU clock is coarse)
 
 // One run's lines, as the workers and the form write them; the ASCII set has the same shape.
 const std::array<String, 5> kChinese{u"1:线程启动...", u"2:线程启动...", u"1:Num:100", u"2:Num:100",
