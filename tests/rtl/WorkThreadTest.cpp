@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -461,7 +463,16 @@ TEST(WorkThreadDeathTest, SettingWrittenWhileARunMayReadItAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
+        // The run waits in its first message, before its status report, so the write below
+        // always comes while the run may read the settings (on the virtual clock a run of any
+        // length could otherwise be over first). Only a write the check missed lets it go on.
+        struct HeldInFirstMessage {
+          std::promise<void> never;
+          std::future<void> released = never.get_future();
+          void OnDispMsg(const String&) { released.wait_for(std::chrono::seconds(30)); }
+        } held;
         auto worker = TWorkThread::Create(std::make_unique<VirtualWorkWaits>());
+        worker->SetOnDispMsg(TOnDispMsg::Of<&HeldInFirstMessage::OnDispMsg>(&held));
         worker->SetNum(1000);
         worker->StartWork();
         worker->SetNum(1);

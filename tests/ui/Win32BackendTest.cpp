@@ -687,6 +687,50 @@ TEST_F(Win32BackendTest, ShownLogHoldsTheCapsLinesBeyondTheDefaultTextLimitAndSh
   EXPECT_GT(firstVisible, 80) << "scrolled to the newest lines";
 }
 
+// The lines of a burst appended to the log on screen go into the control together, when the loop
+// draws it again; whatever comes first finds them there.
+TEST_F(Win32BackendTest, LinesOfABurstGoInTogetherAndWhatComesFirstFindsThemIn) {
+  const String whole = u"first\na\nb\nc\n";
+  const struct {
+    const char* what;
+    std::function<void(TMemo&)> first;
+    String text;
+  } cases[] = {
+      {"the loop, which draws the log again", [this](TMemo&) { FApp->ProcessMessages(); }, whole},
+      {"another program reads them",
+       [&whole](TMemo& m) {
+         EXPECT_EQ(SendMessageW(HandleOf(m), WM_GETTEXTLENGTH, 0, 0),
+                   static_cast<LRESULT>(ui::win32::ToControlBreaks(whole).size()));
+       },
+       whole},
+      {"a character typed goes after them",
+       [](TMemo& m) { SendMessageW(HandleOf(m), WM_CHAR, L'z', 0); }, whole + u"z"},
+      {"the memo's own reads",
+       [](TMemo& m) {
+         EXPECT_EQ((*m.Lines())[3], u"c");
+         EXPECT_EQ(m.Text(), u"first\na\nb\nc\n");
+       },
+       whole},
+      {"a new text replaces them", [](TMemo& m) { m.NativeMemo().SetText(u"new"); }, u"new"},
+      {"a window made again", [](TMemo& m) { m.NativeMemo().SetScrollBars(ui::ScrollBars::Both); },
+       whole},
+  };
+  ui::test::ShowAndWait(*Form);
+  TMemo& memo = *Form->memMsg;
+  for (const auto& c : cases) {
+    memo.NativeMemo().SetText(u"first\n");
+    FApp->ProcessMessages();
+    for (const char16_t* line : {u"a", u"b", u"c"}) memo.Lines()->Add(line);
+    EXPECT_EQ(memo.Lines()->Count(), 4) << c.what;
+    ASSERT_EQ(ControlText(memo), u"first\r\n") << "the lines went in one by one: " << c.what;
+    c.first(memo);
+    EXPECT_EQ(ControlText(memo), ui::win32::ToControlBreaks(c.text)) << c.what;
+    EXPECT_EQ(memo.Text(), c.text) << c.what;
+    FApp->ProcessMessages();
+    EXPECT_TRUE(IsWindowVisible(HandleOf(memo))) << c.what;
+  }
+}
+
 TEST_F(Win32BackendTest, LogKeepsTextTabOrderAndFontWhenItsScrollBarsChange) {
   TMemo& memo = *Form->memMsg;
   memo.Lines()->Add(u"second");

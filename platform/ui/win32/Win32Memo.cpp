@@ -54,6 +54,7 @@ bool Writable(HWND AWindow) {
 
 Win32Memo::Win32Memo(Win32Form& AForm)
     : Win32Control(AForm, L"EDIT", kMemoStyle, WS_EX_CLIENTEDGE),
+      FAppends(*this),
       FRedraw(*this, AForm.Application().HeldRedraws()),
       FWrap(*this),
       FPaste(*this, FWrap, FRedraw, AForm.Application()) {
@@ -72,6 +73,8 @@ LRESULT Win32Memo::HandleMessage(HWND AWindow, UINT AMessage, WPARAM AWParam, LP
   if (AWindow != Handle()) {  // the window being replaced
     return Win32Control::HandleMessage(AWindow, AMessage, AWParam, ALParam);
   }
+  // Whatever comes to the window finds the lines appended before it in the control.
+  PutAppendedIn();
   if (const auto answer = FPaste.Intercept(AWindow, AMessage, AWParam, ALParam)) return *answer;
   if (MayChangeText(AMessage)) FCounts.MarkStale();
   switch (AMessage) {
@@ -169,6 +172,7 @@ void Win32Memo::HandleCommand(WORD ACode) {
 }
 
 String Win32Memo::ControlText() const {
+  PutAppendedIn();
   const auto length = CallEdit(WM_GETTEXTLENGTH, 0, 0);
   if (length <= 0) return String();
   std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
@@ -181,6 +185,7 @@ String Win32Memo::Contents() const {
 }
 
 std::size_t Win32Memo::ContentsLength() const {
+  PutAppendedIn();
   return FPaste.ContentsLength(
       static_cast<std::size_t>(std::max<LRESULT>(CallEdit(WM_GETTEXTLENGTH, 0, 0), 0)));
 }
@@ -219,6 +224,7 @@ const Win32MemoLineCounts& Win32Memo::CurrentCounts() const {
 
 void Win32Memo::SetText(const String& AText) {
   FPaste.Drop();  // replaced with the rest of the text
+  FAppends.Drop();
   const String text = MemoInput(AText, u"\r\n");
   FOwnChange = true;
   SetWindowTextW(Handle(), L"");  // so a window made again for the new wrap copies nothing
@@ -255,18 +261,13 @@ void Win32Memo::AppendLine(const String& AText) {
   const String insert = AppendedLine(AText, CurrentCounts().EndsOpen(), u"\r\n");
   FWrap.StopWrappingFor(insert);
   FRedraw.Hold();
-  // At the end, without rewriting the rest; no undo record, so the log does not grow one. The
-  // caret stays at the end from one append to the next unless the user moved it.
-  DWORD start = 0;
-  DWORD end = 0;
-  CallEdit(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const auto length = static_cast<DWORD>(FCounts.Length());
-  FOwnChange = true;
-  if (start != length || end != length) CallEdit(EM_SETSEL, length, length);
-  CallEdit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(insert)));
-  FOwnChange = false;
   FCounts.Appended(insert);
-  FWrap.Appended();
+  // Held off screen, the loop brings it back later: the burst's lines go in together then.
+  FAppends.Add(insert, FRedraw.Held());
+}
+
+void Win32Memo::PutAppendedIn() const {
+  FAppends.PutIn();
 }
 
 void Win32Memo::Clear() {

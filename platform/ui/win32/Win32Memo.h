@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Win32Control.h"
+#include "Win32MemoAppends.h"
 #include "Win32MemoLineCounts.h"
 #include "Win32MemoPaste.h"
 #include "Win32MemoRedraw.h"
@@ -16,7 +17,8 @@ namespace ui::win32 {
 // messages count rows). Line breaks are "\r\n" inside and "\n" outside.
 //
 // Its parts, each in its own unit: the line counts it keeps so that an append need not ask the
-// control (Win32MemoLineCounts), its drawing held back while lines go in (Win32MemoRedraw), its
+// control (Win32MemoLineCounts), the lines of a burst that go into the control together
+// (Win32MemoAppends), its drawing held back while lines go in (Win32MemoRedraw), its
 // window without word wrap while it holds a long line (Win32MemoWrap), and pastes that go in in
 // pieces from the message loop (Win32MemoPaste). The memo asks the control only for its
 // selection when it appends, and moves the caret only when the user moved it. Text changed by
@@ -58,6 +60,7 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
 
  private:
   // The memo's parts use what the memo has of the control.
+  friend class Win32MemoAppends;
   friend class Win32MemoPaste;
   friend class Win32MemoRedraw;
   friend class Win32MemoWrap;
@@ -73,6 +76,8 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   // Puts AText in place of the selection, as the memo's own change.
   void ReplaceSelection(const String& AText, bool AUndoable);
   bool OwnChange() const { return FOwnChange; }
+  // The lines appended and not yet in the control, now (Win32MemoAppends).
+  void PutAppendedIn() const;
 
   // Scroll bars and word wrap are read by the EDIT class only when it is created.
   void ApplyCreationStyle();
@@ -94,6 +99,7 @@ class Win32Memo final : public Win32Control, public ui::NativeMemo {
   int FRefusals = 0;
 
   mutable Win32MemoLineCounts FCounts;
+  mutable Win32MemoAppends FAppends;  // put in from what only reads the control
   Win32MemoRedraw FRedraw;
   Win32MemoWrap FWrap;
   Win32MemoPaste FPaste;  // last: it uses the others

@@ -26,6 +26,7 @@ void Win32MemoRedraw::Hold() {
 
 void Win32MemoRedraw::Resume() {
   if (!FIsHeld) return;
+  FMemo.PutAppendedIn();
   FIsHeld = false;
   FHeld.Forget(this);
   HWND h = FMemo.Handle();

@@ -11,9 +11,9 @@ class Win32Memo;
 // milliseconds a line under Wine, almost all of it drawing its scroll bar. So the first line
 // appended while the memo is on screen takes it off screen (WS_VISIBLE, as WM_SETREDRAW does) and
 // asks the application (Win32HeldRedraws) to bring it back from the message loop, once, for every
-// line appended until then. Every line still goes into the control when it is appended, so what
-// the memo holds, counts and returns is exactly what it would be line by line; only the painting
-// waits.
+// line appended until then. The lines appended meanwhile go into the control together, before it
+// is shown again (Win32MemoAppends); what the memo counts and returns is exactly what it would be
+// line by line.
 class Win32MemoRedraw {
  public:
   Win32MemoRedraw(const Win32Memo& AMemo, Win32HeldRedraws& AHeld);
@@ -27,6 +27,7 @@ class Win32MemoRedraw {
   void Hold();
   // From the application (or before anything else needs the memo on screen): draws again.
   void Resume();
+  bool Held() const { return FIsHeld; }
 
  private:
   const Win32Memo& FMemo;

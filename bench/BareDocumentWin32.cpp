@@ -1,0 +1,5 @@
+#include "BareDocument.h"
+
+std::unique_ptr<BareDocument> BareDocument::Create() {
+  return nullptr;
+}
