@@ -66,7 +66,8 @@ enum class ScrollBars { None, Horizontal, Vertical, Both };
 // the text as it went in, but for U+FDD0 and U+FDD1, which Qt's text document keeps for its own
 // marks: they go in as U+FFFD (MemoInput), however they come in (appended, typed, pasted,
 // dropped). The log's cap counts these lines. The text algorithms that carry these rules out, and
-// the limit on what the user puts in (MemoEditFits), are MemoText.h's, the same for every backend.
+// the limits on what the user puts in (MemoEditFits: the text's length, a line's digits), are
+// MemoText.h's, the same for every backend.
 
 // What the user types, pastes, drops or composes into a memo goes in by MemoEditFits; what the
 // program puts in (AppendLine, SetText, Clear) is never refused.
