@@ -37,17 +37,10 @@ void AppendUtf16(String& AOut, char32_t ACode) {
 std::string ToUtf8(std::u16string_view AText) {
   std::string out;
   out.reserve(AText.size());
-  for (std::size_t i = 0; i < AText.size(); ++i) {
-    const char32_t unit = AText[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 &&
-        AText[i + 1] < 0xE000) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (AText[i + 1] - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      AppendUtf8(out, kReplacement);  // unpaired surrogate
-    } else {
-      AppendUtf8(out, unit);
-    }
+  for (std::size_t i = 0, units = 0; i < AText.size(); i += units) {
+    const char32_t code = CodePointAt(AText, i, units);
+    // A surrogate left as a code point is an unpaired one.
+    AppendUtf8(out, code >= 0xD800 && code < 0xE000 ? kReplacement : code);
   }
   return out;
 }

@@ -73,14 +73,6 @@ std::size_t MemoUnits(std::u16string_view AText) {
 
 namespace {
 
-bool IsHighSurrogate(char16_t AUnit) {
-  return AUnit >= 0xD800 && AUnit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t AUnit) {
-  return AUnit >= 0xDC00 && AUnit <= 0xDFFF;
-}
-
 // The number reach of lines fed to it in pieces.
 class TNumberReachScan {
  public:
@@ -91,12 +83,8 @@ class TNumberReachScan {
         ++i;
         continue;
       }
-      char32_t code = AText[i];
-      std::size_t units = 1;
-      if (IsHighSurrogate(AText[i]) && i + 1 < AText.size() && IsLowSurrogate(AText[i + 1])) {
-        code = 0x10000 + ((char32_t{AText[i]} - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
-        units = 2;
-      }
+      std::size_t units = 0;
+      const char32_t code = CodePointAt(AText, i, units);
       Take(DirectionClassOf(code), units);
       i += units;
     }

@@ -77,12 +77,11 @@ void Win32MemoHeldInput::Hold(UINT AMessage, WPARAM AWParam, LPARAM ALParam) {
 
 bool Win32MemoHeldInput::HandOverNext(HWND AWindow) {
   if (FHeld.empty()) return false;
-  const Input input = FHeld.front();
+  Input input = FHeld.front();
   FHeld.pop_front();
   std::array<BYTE, 256> now{};
   const bool saved = GetKeyboardState(now.data()) != FALSE;
-  auto keys = input.keys;
-  SetKeyboardState(keys.data());
+  SetKeyboardState(input.keys.data());
   SendMessageW(AWindow, input.message, input.wParam, input.lParam);
   const bool pressed = input.message == WM_LBUTTONDOWN || input.message == WM_LBUTTONDBLCLK ||
                        input.message == WM_MBUTTONDOWN;
