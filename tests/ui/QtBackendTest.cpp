@@ -1,9 +1,10 @@
-// The Qt backend's log on real widgets (the offscreen platform): the memo's own document layout
-// against Qt's, through the edits a user makes.
+// The Qt backend on real widgets (the offscreen platform): the memo's own document layout
+// against Qt's, through the edits a user makes, and the window's icon.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -15,10 +16,14 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "EmbeddedResources.h"
+#include "ProgramInfo.h"
 #include "QtConvert.h"
+#include "QtFormWindow.h"
 #include "QtMemo.h"
 #include "QtMemoLayout.h"
 
@@ -350,6 +355,35 @@ TEST(QtMemoKeptLine, OnlyTheLatestLongLinesKeepTheirLayouts) {
   EXPECT_EQ(static_cast<int>(spans.size()), first.lineCount());
   EXPECT_EQ(spans.back().first + spans.back().second, kVeryLongLine.size());
   EXPECT_EQ(memo.Line(0), ui::qt::FromQString(kVeryLongLine));
+}
+
+// Each of the program's icon images becomes one size of the window's icon, decoded as the PNG
+// it is, once the window has been drawn.
+TEST(QtFormWindowIcon, EveryImageOfTheProgramsIconIsASizeOfTheDrawnWindowsIcon) {
+  std::vector<QByteArray> images;
+  std::set<int> widths;
+  for (const std::string& name : ProgramInfo().IconImages) {
+    const std::string_view* bytes = FindEmbeddedResource(name);
+    ASSERT_NE(bytes, nullptr) << name;
+    images.emplace_back(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    // The width of a PNG, big-endian in its IHDR chunk.
+    ASSERT_GT(bytes->size(), 24U) << name;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>((*bytes)[i]); };
+    widths.insert(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19));
+  }
+  ASSERT_FALSE(images.empty());
+
+  ui::qt::QtFormWindow window;
+  window.SetIconImages(std::move(images));
+  window.resize(350, 325);
+  window.show();
+  const QDeadlineTimer deadline(10'000);
+  while (window.windowIcon().isNull() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  std::set<int> shown;
+  for (const QSize size : window.windowIcon().availableSizes()) shown.insert(size.width());
+  EXPECT_EQ(shown, widths);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QPixmap>
 
@@ -58,8 +61,14 @@ void QtFormWindow::paintEvent(QPaintEvent* AEvent) {
 void QtFormWindow::ApplyIcon() {
   QIcon icon;
   for (const QByteArray& bytes : FIconImages) {
-    QPixmap pixmap;
-    if (pixmap.loadFromData(bytes)) icon.addPixmap(pixmap);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    // Read as the PNG it is, by Qt's own reader: asked to find the format, Qt loads every
+    // image-format plugin it has (here three, and libjpeg with them) to ask each about the data.
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
   FIconImages.clear();
   if (!icon.isNull()) setWindowIcon(icon);
