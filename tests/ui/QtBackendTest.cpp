@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDropEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -237,6 +242,82 @@ struct ShownLog {
   QPlainTextEdit* e = memo.editor();
 };
 
+// The log's font takes the family for Chinese text at its first use, whichever that is: before
+// that use's text goes in, so that nothing the user or the program puts in is laid out again for
+// it, and for a shown log only after its first frame, which it would otherwise hold up.
+TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
+  if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
+    GTEST_SKIP() << "no font for Chinese";
+  }
+  struct Case {
+    const char* name;
+    std::function<void(ui::qt::QtMemo&)> use;
+  };
+  const Case cases[] = {
+      {"appended", [](ui::qt::QtMemo& AMemo) { AMemo.AppendLine(u"Total Sum:10100"); }},
+      {"pasted",
+       [](ui::qt::QtMemo& AMemo) {
+         QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+         AMemo.editor()->paste();
+       }},
+      {"typed",
+       [](ui::qt::QtMemo& AMemo) {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+         QApplication::sendEvent(AMemo.editor(), &key);
+       }},
+      {"composed",
+       [](ui::qt::QtMemo& AMemo) {
+         QInputMethodEvent compose;
+         compose.setCommitString(QString::fromUtf16(u"\u7EBF"));
+         QApplication::sendEvent(AMemo.editor(), &compose);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;  // never shown
+    ui::qt::QtMemo memo(&window);
+    QPlainTextEdit* e = memo.editor();
+    const QString chinese =
+        QRawFont::fromFont(e->font(), QFontDatabase::SimplifiedChinese).familyName();
+    if (chinese == QFontInfo(e->font()).family()) GTEST_SKIP() << "the font has Chinese glyphs";
+    ASSERT_FALSE(e->font().families().contains(chinese));
+    QString seenAtChange;
+    const QMetaObject::Connection watch =
+        QObject::connect(e->document(), &QTextDocument::contentsChange, e,
+                         [&] { seenAtChange = e->font().families().join(u','); });
+    c.use(memo);
+    QObject::disconnect(watch);
+    EXPECT_FALSE(memo.Text().empty());
+    EXPECT_TRUE(seenAtChange.contains(chinese))
+        << "when the text went in: " << seenAtChange.toStdString();
+  }
+
+  // Shown: what the font is as the log's first frame is drawn, and once the loop has run on.
+  struct FirstFrame : QObject {
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+      if (AEvent->type() == QEvent::Paint && families.isEmpty()) {
+        families = static_cast<QWidget*>(AWatched)->parentWidget()->font().families();
+      }
+      return false;
+    }
+    QStringList families;
+  } firstFrame;
+  QWidget window;
+  ui::qt::QtMemo memo(&window);
+  QPlainTextEdit* e = memo.editor();
+  const QString chinese =
+      QRawFont::fromFont(e->font(), QFontDatabase::SimplifiedChinese).familyName();
+  e->viewport()->installEventFilter(&firstFrame);
+  window.show();
+  const QDeadlineTimer deadline(10'000);
+  while (!e->font().families().contains(chinese) && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_TRUE(e->font().families().contains(chinese)) << "once the loop has run";
+  ASSERT_FALSE(firstFrame.families.isEmpty()) << "never drawn";
+  EXPECT_FALSE(firstFrame.families.contains(chinese)) << "already at the first frame";
+}
+
 // A kept line's direction is worked out once per layout, the same as Qt's automatic one: for a
 // line without a letter of a script with a direction, Qt would otherwise read the whole line each
 // time it places a line or the caret (several times a paint, and at every blink of the caret).
@@ -297,9 +378,11 @@ TEST(QtMemoKeptLine, AnAppendAfterItLeavesItsLayout) {
   QPlainTextEdit* e = log.e;
   QTextCursor cursor = e->textCursor();
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(kVeryLongLine);  // a paste: the log's last line, without a line break
   e->setTextCursor(cursor);
+  QGuiApplication::clipboard()->setText(kVeryLongLine);
+  e->paste();  // the log's last line, without a line break
   QCoreApplication::processEvents();
+  ASSERT_EQ(memo.Line(1), ui::qt::FromQString(kVeryLongLine));
   const QTextBlock line = e->document()->findBlockByNumber(1);
   ASSERT_GT(line.layout()->lineCount(), 0);
   // A mark on the layout that does not change it (the line has no tab): each layout of the block

@@ -28,21 +28,16 @@ QtMemo::QtMemo(QtMemoEditor& AEditor) : QtControl(&AEditor), FEditor(AEditor) {
   SetScrollBars(ui::ScrollBars::None);
   // Tab moves on to the next control, as in a dialog, instead of typing a tab.
   e->setTabChangesFocus(true);
-  // The fallback family changes the font, which lays the whole text out again: a second for a
-  // long line pasted before the first Chinese line. When the event loop first runs, the form has
-  // set its font and nothing can have been pasted yet, so it is settled then.
-  FFallbackTimer.setSingleShot(true);
-  FFallbackTimer.callOnTimeout([this] {
-    if (!FFallbackResolved) UseFallbackFont();
-  });
-  FFallbackTimer.start(0);
+  AEditor.SetOnFirstUse([this] { SettleFont(); });
   FContentsChange = QObject::connect(
       e->document(), &QTextDocument::contentsChange, e,
       [this](int AFrom, int ARemoved, int AAdded) { ContentsChanged(AFrom, ARemoved, AAdded); });
 }
 
 QtMemo::~QtMemo() {
-  QObject::disconnect(FContentsChange);  // the widget goes only after this part of the object
+  // The widget goes only after this part of the object.
+  QObject::disconnect(FContentsChange);
+  FEditor.SetOnFirstUse(nullptr);
 }
 
 void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
@@ -70,19 +65,9 @@ void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-void QtMemo::ResolveFallbackFont(const QString& AText) {
-  if (FFallbackResolved) return;
-  const auto chineseChar = [](QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
-           (u >= 0xFF00 && u <= 0xFFEF);  // CJK radicals to ideographs; compatibility; full width
-  };
-  if (std::none_of(AText.begin(), AText.end(), chineseChar)) return;
-  UseFallbackFont();
-}
-
-void QtMemo::UseFallbackFont() {
-  FFallbackResolved = true;
+void QtMemo::SettleFont() {
+  if (FFontSettled) return;
+  FFontSettled = true;
   QPlainTextEdit* e = editor();
   // Without any font for Chinese, Qt 6.4 gives a raw font without a family, and asking it for one
   // crashes.
@@ -133,7 +118,7 @@ void QtMemo::AppendLine(const String& AText) {
   QTextCursor cursor(doc);
   cursor.movePosition(QTextCursor::End);
   const QString text = ToQString(AppendedLine(AText, doc->lastBlock().length() > 1, u"\n"));
-  ResolveFallbackFont(text);
+  SettleFont();
   cursor.insertText(text);
 
   // The log follows new lines only while the reader has not scrolled away from the end.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include "QtControl.h"
 #include "QtMemoEditor.h"
@@ -21,11 +20,14 @@ namespace ui::qt {
 // the layout of a very long line, so the caret's blink and each paint do not analyse it again.
 //
 // Chinese text: the log's font (Tahoma, or what the system has for it) has no Chinese glyphs,
-// and drawing each such line looked up a fallback font. The first line with such text that is
-// appended adds the family Qt itself picks for Chinese to the end of the memo's font's families,
-// so lookups stop; the family every Latin glyph is drawn with stays the same. A change of font
-// lays the whole text out again, so the family is also added when the event loop first runs,
-// before the user can have put anything in.
+// and drawing each such line looked up a fallback font. So the family Qt itself picks for Chinese
+// is added to the end of the memo's font's families, and lookups stop; the family every Latin
+// glyph is drawn with stays the same. A change of font lays the whole text out again, so it is
+// added just before the first line is appended or the user first puts text in, or once the log
+// has first been drawn, whichever comes first: never in the way of the first frame (finding the
+// family takes about a millisecond), and with no more to lay out again than the text that was set
+// (SetText, as a layout's Lines are) before then. The form's font is set by then: the layout's
+// font is applied once the layout is read, before OnCreate.
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);
@@ -54,16 +56,14 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   explicit QtMemo(QtMemoEditor& AEditor);
 
   void ContentsChanged(int AFrom, int ARemoved, int AAdded);
-  void ResolveFallbackFont(const QString& AText);
-  void UseFallbackFont();
+  void SettleFont();
 
   // The widget, made with the memo: the form destroys its controls before its window, which
   // would take the widget with it, so it outlives every call of the memo's.
   QtMemoEditor& FEditor;
   QMetaObject::Connection FContentsChange;  // ends before this object does
   bool FWrapAnywhere = false;               // a line longer than kLongLine is in the document
-  bool FFallbackResolved = false;
-  QTimer FFallbackTimer;
+  bool FFontSettled = false;
 };
 
 }  // namespace ui::qt

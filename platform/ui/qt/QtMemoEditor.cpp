@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "NativeUi.h"
 #include "QtConvert.h"
@@ -62,8 +64,22 @@ bool QtMemoEditor::Fits(const QString& AInserted, qsizetype AReplaceFrom, qsizet
   return false;
 }
 
+void QtMemoEditor::FirstUse() {
+  if (auto call = std::exchange(FOnFirstUse, nullptr)) call();
+}
+
+void QtMemoEditor::paintEvent(QPaintEvent* AEvent) {
+  QPlainTextEdit::paintEvent(AEvent);
+  if (FDrawn) return;
+  FDrawn = true;
+  // The editor is the context: the call goes with it if it goes first.
+  QMetaObject::invokeMethod(
+      this, [this] { FirstUse(); }, Qt::QueuedConnection);
+}
+
 // Paste, drop and the middle button's paste of the selection all come here.
 void QtMemoEditor::insertFromMimeData(const QMimeData* ASource) {
+  FirstUse();
   if (ASource == nullptr || !ASource->hasText()) {
     QPlainTextEdit::insertFromMimeData(ASource);
     return;
@@ -83,6 +99,7 @@ void QtMemoEditor::keyPressEvent(QKeyEvent* AEvent) {
   const bool marks = HasOwnMarks(text);
   const bool types =
       !isReadOnly() && (enter || (!text.isEmpty() && (text.front().isPrint() || marks)));
+  if (types) FirstUse();
   if (types && !Fits(enter ? QStringLiteral("\n") : AsMemoInput(text))) {
     AEvent->accept();
     return;
@@ -103,6 +120,7 @@ void QtMemoEditor::inputMethodEvent(QInputMethodEvent* AEvent) {
     QPlainTextEdit::inputMethodEvent(AEvent);
     return;
   }
+  FirstUse();
   const QString text = AsMemoInput(commit);
   QInputMethodEvent input(AEvent->preeditString(), AEvent->attributes());
   // What the input method replaces beside the selection, from the caret on.

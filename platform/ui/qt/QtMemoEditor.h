@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <functional>
 #include <limits>
 
 namespace ui::qt {
@@ -17,10 +18,15 @@ class QtMemoEditor : public QPlainTextEdit {
   // How many of the user's edits were refused, for the memo's tests (a beep leaves no trace).
   int Refusals() const { return FRefusals; }
 
+  // ACall runs once: just before the user's first input goes in, or once the editor has first
+  // been drawn (queued, after that frame), whichever comes first. Empty clears it.
+  void SetOnFirstUse(std::function<void()> ACall) { FOnFirstUse = std::move(ACall); }
+
  protected:
   void insertFromMimeData(const QMimeData* ASource) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void inputMethodEvent(QInputMethodEvent* AEvent) override;
+  void paintEvent(QPaintEvent* AEvent) override;
 
  private:
   // Whether AInserted may replace the selection, widened to take in AReplaceFrom..AReplaceTo
@@ -28,8 +34,11 @@ class QtMemoEditor : public QPlainTextEdit {
   bool Fits(const QString& AInserted,
             qsizetype AReplaceFrom = std::numeric_limits<qsizetype>::max(),
             qsizetype AReplaceTo = -1);
+  void FirstUse();
 
   int FRefusals = 0;
+  std::function<void()> FOnFirstUse;  // not yet run
+  bool FDrawn = false;
 };
 
 }  // namespace ui::qt
