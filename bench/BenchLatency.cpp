@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace {
 
 constexpr std::int64_t kPosts = 2000;
 constexpr auto kPeriod = std::chrono::milliseconds(1);
-constexpr int kRepetitions = 7;  // default; --benchmark_repetitions overrides
+// Default; --benchmark_repetitions overrides. Enough pairs for the sign test at the shared chance
+// below to tell a route slower in nearly all of them (14 of 15).
+constexpr int kRepetitions = 15;
 constexpr Route kRoutes[] = {Route::Loop, Route::ServeUntil, Route::QtHosted, Route::Qt};
 
 struct Sink {
@@ -80,15 +83,20 @@ void Register() {
 }
 
 // "No worse than Qt": each of our repetitions is set against Qt's nearest in time, and ours is
-// worse when it is slower in more of those pairs than chance allows (one-sided sign test, p <
-// 0.05) by more than kTolerance (the median of the paired ratios). Every route wakes a blocked
+// worse when it is slower in more of those pairs than chance allows (one-sided sign test, p below
+// kChanceEach) by more than kTolerance (the median of the paired ratios). Every route wakes a blocked
 // thread, about 20 us on a few pinned cores of this machine, and Qt's own repetitions of one run
 // spread by up to a quarter in their medians and by most of it in their 99th percentiles, so a
 // single comparison with one figure of Qt's (its median, its upper quartile) failed in a third of
 // the runs. The route through Qt's loop is Qt's own wake-up and then one more event, ours: about
 // 1 % slower than Qt's in every pair, which is real, and which the tolerance allows.
+// A run makes one such judgement per route and figure (median, 99th percentile), and a run whose
+// routes are no slower than Qt's is to fail by chance in at most 1 % of runs, so the chance is
+// shared among them (Bonferroni). Each judged at 5 % of 7 pairs, about one run in 20 failed so.
 constexpr double kTolerance = 1.05;
-constexpr double kChance = 0.05;
+constexpr double kChance = 0.01;
+constexpr int kJudgements = 2 * (static_cast<int>(std::size(kRoutes)) - 1);
+constexpr double kChanceEach = kChance / kJudgements;
 
 struct Paired {
   double ratio50;  // median of the paired ratios
@@ -142,8 +150,8 @@ void PrintSummary() {
   std::printf(
       "  (paired: the median ratio of one repetition to Qt's nearest in time; worse: in how many "
       "pairs ours was slower; target: not slower by more than %.0f %% in more pairs than chance "
-      "allows, p < %.2f)\n",
-      (kTolerance - 1) * 100, kChance);
+      "allows, p < %.2f over the run's %d judgements, %.4f each)\n",
+      (kTolerance - 1) * 100, kChance, kJudgements, kChanceEach);
   for (const Route route : kRoutes) {
     const std::string key = RouteName(route);
     const auto p50 = MedianOf(key + "/p50");
@@ -153,9 +161,9 @@ void PrintSummary() {
     const auto paired = route != Route::Qt ? AgainstQt(route) : std::nullopt;
     if (paired) {
       const bool worse50 =
-          SignTestP(paired->worse50, paired->pairs) < kChance && paired->ratio50 > kTolerance;
+          SignTestP(paired->worse50, paired->pairs) < kChanceEach && paired->ratio50 > kTolerance;
       const bool worse99 =
-          SignTestP(paired->worse99, paired->pairs) < kChance && paired->ratio99 > kTolerance;
+          SignTestP(paired->worse99, paired->pairs) < kChanceEach && paired->ratio99 > kTolerance;
       std::printf("  paired %.2f / %.2f x Qt, worse %d / %d of %d (target: %s)", paired->ratio50,
                   paired->ratio99, paired->worse50, paired->worse99, paired->pairs,
                   Verdict(!worse50 && !worse99));

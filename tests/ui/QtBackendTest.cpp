@@ -242,9 +242,9 @@ struct ShownLog {
   QPlainTextEdit* e = memo.editor();
 };
 
-// The log's font takes the family for Chinese text at its first use, whichever that is: before
+// The log's font takes the family for Chinese text at its first use, whichever that is, before
 // that use's text goes in, so that nothing the user or the program puts in is laid out again for
-// it, and for a shown log only after its first frame, which it would otherwise hold up.
+// it; and not before, so that a start does not wait for it.
 TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
   if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
     GTEST_SKIP() << "no font for Chinese";
@@ -292,30 +292,28 @@ TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
         << "when the text went in: " << seenAtChange.toStdString();
   }
 
-  // Shown: what the font is as the log's first frame is drawn, and once the loop has run on.
-  struct FirstFrame : QObject {
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-      if (AEvent->type() == QEvent::Paint && families.isEmpty()) {
-        families = static_cast<QWidget*>(AWatched)->parentWidget()->font().families();
-      }
+  // Shown, drawn and left to its loop, the log has not looked for the family: a start pays
+  // nothing for it.
+  struct Drawn : QObject {
+    bool eventFilter(QObject* /*AWatched*/, QEvent* AEvent) override {
+      if (AEvent->type() == QEvent::Paint) drawn = true;
       return false;
     }
-    QStringList families;
-  } firstFrame;
-  QWidget window;
-  ui::qt::QtMemo memo(&window);
-  QPlainTextEdit* e = memo.editor();
+    bool drawn = false;
+  } drawn;
+  ShownLog shown;
   const QString chinese =
-      QRawFont::fromFont(e->font(), QFontDatabase::SimplifiedChinese).familyName();
-  e->viewport()->installEventFilter(&firstFrame);
-  window.show();
+      QRawFont::fromFont(shown.e->font(), QFontDatabase::SimplifiedChinese).familyName();
+  shown.e->viewport()->installEventFilter(&drawn);
   const QDeadlineTimer deadline(10'000);
-  while (!e->font().families().contains(chinese) && !deadline.hasExpired()) {
+  while (!drawn.drawn && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  EXPECT_TRUE(e->font().families().contains(chinese)) << "once the loop has run";
-  ASSERT_FALSE(firstFrame.families.isEmpty()) << "never drawn";
-  EXPECT_FALSE(firstFrame.families.contains(chinese)) << "already at the first frame";
+  ASSERT_TRUE(drawn.drawn);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_FALSE(shown.e->font().families().contains(chinese)) << "at start-up";
+  shown.memo.AppendLine(u"Total Sum:10100");
+  EXPECT_TRUE(shown.e->font().families().contains(chinese)) << "at the first line";
 }
 
 // A kept line's direction is worked out once per layout, the same as Qt's automatic one: for a

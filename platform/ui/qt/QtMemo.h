@@ -23,11 +23,10 @@ namespace ui::qt {
 // and drawing each such line looked up a fallback font. So the family Qt itself picks for Chinese
 // is added to the end of the memo's font's families, and lookups stop; the family every Latin
 // glyph is drawn with stays the same. A change of font lays the whole text out again, so it is
-// added just before the first line is appended or the user first puts text in, or once the log
-// has first been drawn, whichever comes first: never in the way of the first frame (finding the
-// family takes about a millisecond), and with no more to lay out again than the text that was set
-// (SetText, as a layout's Lines are) before then. The form's font is set by then: the layout's
-// font is applied once the layout is read, before OnCreate.
+// added just before the first line is appended or the user first puts text in: with no more to
+// lay out again than the text that was set before (SetText, as a layout's Lines are), and never
+// at start-up (finding the family takes about a millisecond). The form's font is set by then: a
+// layout's font is applied once the layout is read, before OnCreate.
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -66,15 +65,6 @@ bool QtMemoEditor::Fits(const QString& AInserted, qsizetype AReplaceFrom, qsizet
 
 void QtMemoEditor::FirstUse() {
   if (auto call = std::exchange(FOnFirstUse, nullptr)) call();
-}
-
-void QtMemoEditor::paintEvent(QPaintEvent* AEvent) {
-  QPlainTextEdit::paintEvent(AEvent);
-  if (FDrawn) return;
-  FDrawn = true;
-  // The editor is the context: the call goes with it if it goes first.
-  QMetaObject::invokeMethod(
-      this, [this] { FirstUse(); }, Qt::QueuedConnection);
 }
 
 // Paste, drop and the middle button's paste of the selection all come here.

@@ -18,15 +18,14 @@ class QtMemoEditor : public QPlainTextEdit {
   // How many of the user's edits were refused, for the memo's tests (a beep leaves no trace).
   int Refusals() const { return FRefusals; }
 
-  // ACall runs once: just before the user's first input goes in, or once the editor has first
-  // been drawn (queued, after that frame), whichever comes first. Empty clears it.
+  // ACall runs once, just before the user's first input goes in (typed, pasted, dropped or
+  // composed). Empty clears it.
   void SetOnFirstUse(std::function<void()> ACall) { FOnFirstUse = std::move(ACall); }
 
  protected:
   void insertFromMimeData(const QMimeData* ASource) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void inputMethodEvent(QInputMethodEvent* AEvent) override;
-  void paintEvent(QPaintEvent* AEvent) override;
 
  private:
   // Whether AInserted may replace the selection, widened to take in AReplaceFrom..AReplaceTo
@@ -38,7 +37,6 @@ class QtMemoEditor : public QPlainTextEdit {
 
   int FRefusals = 0;
   std::function<void()> FOnFirstUse;  // not yet run
-  bool FDrawn = false;
 };
 
 }  // namespace ui::qt
