@@ -242,9 +242,9 @@ struct ShownLog {
   QPlainTextEdit* e = memo.editor();
 };
 
-// The log's font takes the family for Chinese text at its first use, whichever that is, before
-// that use's text goes in, so that nothing the user or the program puts in is laid out again for
-// it; and not before, so that a start does not wait for it.
+// The log's font takes the family for Chinese text before the first Chinese line or the user's
+// first input goes in, so that neither is laid out again for it; and not at start-up, where a
+// start would wait for it.
 TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
   if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
     GTEST_SKIP() << "no font for Chinese";
@@ -254,7 +254,7 @@ TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
     std::function<void(ui::qt::QtMemo&)> use;
   };
   const Case cases[] = {
-      {"appended", [](ui::qt::QtMemo& AMemo) { AMemo.AppendLine(u"Total Sum:10100"); }},
+      {"appended Chinese", [](ui::qt::QtMemo& AMemo) { AMemo.AppendLine(u"1:\u7EBF\u7A0B"); }},
       {"pasted",
        [](ui::qt::QtMemo& AMemo) {
          QGuiApplication::clipboard()->setText(QStringLiteral("x"));
@@ -302,6 +302,7 @@ TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
     bool drawn = false;
   } drawn;
   ShownLog shown;
+  shown.memo.AppendLine(u"memMsg");  // as the form's layout puts its lines in
   const QString chinese =
       QRawFont::fromFont(shown.e->font(), QFontDatabase::SimplifiedChinese).familyName();
   shown.e->viewport()->installEventFilter(&drawn);
@@ -312,8 +313,8 @@ TEST(QtMemoFont, ChineseFamilyIsAddedAtTheFirstUseBeforeItsText) {
   ASSERT_TRUE(drawn.drawn);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_FALSE(shown.e->font().families().contains(chinese)) << "at start-up";
-  shown.memo.AppendLine(u"Total Sum:10100");
-  EXPECT_TRUE(shown.e->font().families().contains(chinese)) << "at the first line";
+  shown.memo.AppendLine(u"1:\u7EBF\u7A0B\u542F\u52A8...");
+  EXPECT_TRUE(shown.e->font().families().contains(chinese)) << "at the first Chinese line";
 }
 
 // A kept line's direction is worked out once per layout, the same as Qt's automatic one: for a

@@ -65,6 +65,16 @@ void QtMemo::ContentsChanged(int AFrom, int ARemoved, int AAdded) {
                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
+void QtMemo::ResolveFallbackFont(const QString& AText) {
+  if (FFontSettled) return;
+  const auto chineseChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF);  // CJK radicals to ideographs; compatibility; full width
+  };
+  if (std::any_of(AText.begin(), AText.end(), chineseChar)) SettleFont();
+}
+
 void QtMemo::SettleFont() {
   if (FFontSettled) return;
   FFontSettled = true;
@@ -118,7 +128,7 @@ void QtMemo::AppendLine(const String& AText) {
   QTextCursor cursor(doc);
   cursor.movePosition(QTextCursor::End);
   const QString text = ToQString(AppendedLine(AText, doc->lastBlock().length() > 1, u"\n"));
-  SettleFont();
+  ResolveFallbackFont(text);
   cursor.insertText(text);
 
   // The log follows new lines only while the reader has not scrolled away from the end.

@@ -23,10 +23,10 @@ namespace ui::qt {
 // and drawing each such line looked up a fallback font. So the family Qt itself picks for Chinese
 // is added to the end of the memo's font's families, and lookups stop; the family every Latin
 // glyph is drawn with stays the same. A change of font lays the whole text out again, so it is
-// added just before the first line is appended or the user first puts text in: with no more to
-// lay out again than the text that was set before (SetText, as a layout's Lines are), and never
-// at start-up (finding the family takes about a millisecond). The form's font is set by then: a
-// layout's font is applied once the layout is read, before OnCreate.
+// added just before the first line with Chinese text is appended or the user first puts any
+// text in: what is laid out again is then at most the lines appended before, never a paste, and
+// a start never looks for it (finding the family takes about a millisecond; a layout's Lines are
+// appended while the form loads, before its font is set).
 class QtMemo : public QtControl, public ui::NativeMemo {
  public:
   explicit QtMemo(QWidget* AParent);
@@ -55,6 +55,7 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   explicit QtMemo(QtMemoEditor& AEditor);
 
   void ContentsChanged(int AFrom, int ARemoved, int AAdded);
+  void ResolveFallbackFont(const QString& AText);  // settles the font for Chinese text
   void SettleFont();
 
   // The widget, made with the memo: the form destroys its controls before its window, which
