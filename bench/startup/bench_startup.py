@@ -11,8 +11,8 @@ WIN32_BUILD/src/TwinCount.exe beside WIN32_BUILD/bench/bench_startup_bare.exe (t
 and the same three controls), as it is and with --threads (two threads waiting on an event, as
 the program's workers do), under Wine, in a prefix of its own with a kept wineserver, on the same
 kind of display. With neither, both run, from build/release and build/win32. The targets are
-judged against "bare+controls", but for the memory under Wine against "bare+2 threads" (TARGETS
-says why); the other references show where the rest goes. --other adds
+judged against "bare+controls" on Linux and against "bare+2 threads" under Wine (TARGETS says
+why); the other references show where the rest goes. --other adds
 another build of the program (an older commit's, say) as one more reference in the same rounds.
 
 For every start: the time from starting the process to its window being mapped (MapNotify) and
@@ -57,12 +57,14 @@ SETTLE = 1.0  # after the first drawing, before reading memory
 RUN_SETTLE = 2.0  # after the click: a run of 100 takes ~0.1 s, its lines drawn soon after
 
 # Each target with the reference it is judged against. Under Wine every thread costs about 1 MiB
-# of memory that Wine itself writes, whatever its stack size: the two workers, which must wait
-# before the window first shows, then come to 1.10 x a window without them on their own. So the
-# memory there is judged against the reference that starts two waiting threads too.
+# of memory that Wine itself writes, whatever its stack size, and milliseconds of start-up (more
+# on 4 cores than on 2): the two workers, which must wait before the window first shows, come to
+# 1.10 x the memory of a window without them on their own, and often to more than half of the
+# time that a target against that window allows. So under Wine the program is judged against
+# the reference that starts two waiting threads too.
 TARGETS = {
     "linux": {"time": ("bare+controls", 1.05), "rss": ("bare+controls", 1.05)},
-    "wine": {"time": ("bare+controls", 1.1), "rss": ("bare+2 threads", 1.05)},
+    "wine": {"time": ("bare+2 threads", 1.1), "rss": ("bare+2 threads", 1.05)},
 }
 
 
