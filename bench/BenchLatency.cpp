@@ -84,12 +84,13 @@ void Register() {
 
 // "No worse than Qt": each of our repetitions is set against Qt's nearest in time, and ours is
 // worse when it is slower in more of those pairs than chance allows (one-sided sign test, p below
-// kChanceEach) by more than kTolerance (the median of the paired ratios). Every route wakes a blocked
-// thread, about 20 us on a few pinned cores of this machine, and Qt's own repetitions of one run
-// spread by up to a quarter in their medians and by most of it in their 99th percentiles, so a
-// single comparison with one figure of Qt's (its median, its upper quartile) failed in a third of
-// the runs. The route through Qt's loop is Qt's own wake-up and then one more event, ours: about
-// 1 % slower than Qt's in every pair, which is real, and which the tolerance allows.
+// kChanceEach) by more than kTolerance (the median of the paired ratios). Every route wakes a
+// blocked thread, about 20 us on a few pinned cores of this machine, and Qt's own repetitions of
+// one run spread by up to a quarter in their medians and by most of it in their 99th
+// percentiles, so a single comparison with one figure of Qt's (its median, its upper quartile)
+// failed in a third of the runs. The route through Qt's loop is Qt's own wake-up and then one
+// more event, ours: about 1 % slower than Qt's in every pair, which is real, and which the
+// tolerance allows.
 // A run makes one such judgement per route and figure (median, 99th percentile), and a run whose
 // routes are no slower than Qt's is to fail by chance in at most 1 % of runs, so the chance is
 // shared among them (Bonferroni). Each judged at 5 % of 7 pairs, about one run in 20 failed so.

@@ -55,7 +55,7 @@ class QtMemo : public QtControl, public ui::NativeMemo {
   explicit QtMemo(QtMemoEditor& AEditor);
 
   void ContentsChanged(int AFrom, int ARemoved, int AAdded);
-  void ResolveFallbackFont(const QString& AText);  // settles the font for Chinese text
+  void ResolveFallbackFont(const QString& AText);  // SettleFont, if AText holds Chinese
   void SettleFont();
 
   // The widget, made with the memo: the form destroys its controls before its window, which
